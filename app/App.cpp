@@ -1,0 +1,1 @@
+// App: owns the subsystems and runs the show loop (main thread).
