@@ -1,1 +1,89 @@
-int main() { return 0; }
+// Entry point: builds the two windows and the App, runs the show, tears down.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/App.h"
+#include "app/window/RenderWindow.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+
+namespace {
+
+HostWindow* hostWindow = nullptr;
+App* app = nullptr;
+ControlWindow* controlWindow = nullptr;  // the show never opens the control window
+
+// The folder the show reads its data from: --data, else the current folder when it holds
+// the data, else the runtime folder the build left next to the executable.
+std::filesystem::path dataFolder(const std::string& option, const char* argv0) {
+    namespace fs = std::filesystem;
+    if (!option.empty()) return option;
+    if (fs::exists("data")) return fs::current_path();
+    std::error_code ec;
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (ec) exe = fs::absolute(argv0);
+    const fs::path runtime = exe.parent_path().parent_path() / "runtime";
+    if (fs::exists(runtime / "data")) return runtime;
+    return fs::current_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"tork: real-time visuals engine. Without options it runs the show."};
+    bool windowed = false;
+    bool verbose = false;
+    int frames = 0;
+    unsigned fixedStep = 0;
+    std::string screenshot;
+    std::string data;
+    cli.add_flag("--windowed", windowed, "stay in a window instead of switching to full screen");
+    cli.add_option("--frames", frames, "stop after N frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--fixed-step", fixedStep,
+                   "advance the clock by MS per frame instead of real time (deterministic runs)");
+    cli.add_option("--screenshot", screenshot, "write the last frame's picture to FILE (PNG)");
+    cli.add_option("--data", data, "folder holding data/, shaders/, presets/ and blow.job");
+    cli.add_flag("--verbose", verbose, "diagnostics on standard error");
+    CLI11_PARSE(cli, argc, argv);
+
+    platform::setVerbose(verbose);
+    if (!screenshot.empty()) screenshot = std::filesystem::absolute(screenshot).string();
+    const std::filesystem::path folder = dataFolder(data, argv[0]);
+    std::error_code ec;
+    std::filesystem::current_path(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot use data folder %s: %s\n", folder.c_str(),
+                     ec.message().c_str());
+        return 1;
+    }
+    platform::log("data folder: %s", folder.c_str());
+    if (fixedStep > 0) platform::useFixedStep(fixedStep);
+    if (!platform::init()) return 1;
+
+    hostWindow = new HostWindow();
+    theRenderWindow = new RenderWindow();
+    app = new App();
+    app->options.maxFrames = frames;
+    app->options.screenshotPath = screenshot;
+
+    hostWindow->create();
+    if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {
+        std::fprintf(stderr, "cannot create the render window\n");
+        return 1;
+    }
+    hostWindow->renderWindow = theRenderWindow;
+    buildRasterFont();
+    app->init(hostWindow, theRenderWindow, controlWindow);
+    app->run();
+    app->shutdown();
+
+    const bool failed = theRenderWindow->errorReported;
+    delete theRenderWindow;
+    theRenderWindow = nullptr;
+    delete hostWindow;
+    platform::shutdown();
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,57 @@
+// App: owns the subsystems (registry, layers, inputs, screen textures, video), runs the show's
+// start-up, frame loop and tear-down. Main thread; other threads read `ready` only.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class HostWindow;
+class RenderWindow;
+class ControlWindow;
+
+// What the command line adds around the show (the show itself needs none of it).
+struct RunOptions {
+    int maxFrames = 0;            // stop after this many frames; 0: run until Escape or close
+    std::string screenshotPath;   // PNG of the last frame's picture, written when the loop ends
+};
+
+class App {
+public:
+    App();
+    virtual ~App();
+
+    void init(HostWindow* hostWindow, RenderWindow* window, ControlWindow* controlWindow);
+    void run();
+    void showLoop();
+    void pushFrameTick(uint32_t now);
+    void drawLayers(int32_t t);
+    void shutdown();
+
+    // Frames per second from the ten stored ticks: 1000 / (span / 10), truncated; 0 for a
+    // zero span.
+    static int fpsFromTicks(const uint32_t (&ticks)[10]);
+
+    RenderWindow* window = nullptr;
+    ControlWindow* controlWindow = nullptr;
+    HostWindow* hostWindow = nullptr;
+    int width = 0;
+    int height = 0;
+    int currentSet = 0;
+    int currentBank = 0;
+    int currentLayer = 0;
+    bool debugOn = false;
+    std::atomic<bool> ready{false};
+    int fps = 0;
+    int frameCount = 0;
+    int mainSourceMode = 5;
+    uint32_t tickHistory[10] = {};
+    uint32_t startTick = 0;
+
+    RunOptions options;
+
+private:
+    void writeScreenshot();
+};
+
+// The one App; set first thing in App::init and never cleared.
+extern App* theApp;

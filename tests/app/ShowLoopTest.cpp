@@ -1,0 +1,59 @@
+// The show timeline and the frame-rate rule: pure functions of the show loop.
+#include <gtest/gtest.h>
+
+#include "app/App.h"
+#include "app/ShowTimeline.h"
+
+TEST(ShowTimeline, PicksTheFirstMatchingRow) {
+    struct Case {
+        int32_t t;
+        int set;
+        int preset;
+    };
+    const Case cases[] = {
+        {0, 0, 0},       {1099, 0, 0},    {1100, 0, 1},    {11999, 0, 1},   {12000, 3, 8},
+        {20500, 0, 2},   {25500, 5, -2},  {26000, 5, -2},  {26001, 5, -1},  {29000, 5, -1},
+        {29001, 5, 0},   {34999, 5, 0},   {35000, 5, 1},   {38000, 5, 2},   {39499, 5, 2},
+        {39500, 0, 1},   {39800, 7, 1},   {40250, 4, 3},   {42500, 5, 2},   {43000, 3, 3},
+        {48000, 0, 1},   {58000, 3, 3},   {60000, 0, 4},   {65000, 0, 7},   {65001, 2, 0},
+        {69999, 2, 4},   {70000, 3, 2},   {-5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ShowPick pick = showTimeline(c.t);
+        EXPECT_EQ(pick.set, c.set) << "t=" << c.t;
+        EXPECT_EQ(pick.preset, c.preset) << "t=" << c.t;
+    }
+}
+
+TEST(ShowTimeline, LastRowAlternatesSetsAndStepsPresets) {
+    for (int32_t t = 70000; t < 400000; t += 137) {
+        const ShowPick pick = showTimeline(t);
+        EXPECT_EQ(pick.set, (t / 10000) % 2 == 0 ? 0 : 3);
+        EXPECT_EQ(pick.preset, (t / 1650) % 8);
+    }
+}
+
+TEST(FrameRate, TenTicksGiveTheAverage) {
+    struct Case {
+        uint32_t first, last;
+        int fps;
+    };
+    const Case cases[] = {
+        {1000, 1000, 0},              // zero span: no division error, 0
+        {0, 160, 62},                 // 16 ms a frame: 62.5 truncated
+        {5000, 5100, 100},            // 10 ms a frame
+        {0xFFFFFF00u, 0x00000040u, 31},  // the tick count wrapped: 320 ms span
+    };
+    for (const Case& c : cases) {
+        uint32_t ticks[10] = {};
+        ticks[0] = c.first;
+        ticks[9] = c.last;
+        EXPECT_EQ(App::fpsFromTicks(ticks), c.fps) << c.first << ".." << c.last;
+    }
+}
+
+TEST(FrameRate, PushKeepsTheLastTenTicksOldestFirst) {
+    App app;
+    for (uint32_t t = 1; t <= 12; ++t) app.pushFrameTick(t * 10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(app.tickHistory[i], static_cast<uint32_t>(30 + i * 10));
+}
