@@ -10,8 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 
-App* theApp = nullptr;
-
 App::App() = default;
 App::~App() = default;
 

@@ -10,7 +10,6 @@
 
 #include "platform/Platform.h"
 
-RenderWindow* theRenderWindow = nullptr;
 GlTable gl;
 
 // ---- HostWindow -------------------------------------------------------------------------
