@@ -1,0 +1,276 @@
+// MP4 writing with libavformat/libavcodec: video frames converted from RGBA with libswscale,
+// audio buffered into the AAC encoder's frame size and converted to its planar float format.
+#include "app/VideoRecorder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+
+std::string averror(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+struct VideoRecorder::State {
+    std::string finalPath;
+    std::string tempPath;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    AVFrame* videoFrame = nullptr;
+    AVFrame* audioFrame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scale = nullptr;
+    SwrContext* resample = nullptr;
+    std::vector<int16_t> pendingAudio;  // interleaved stereo not yet a whole encoder frame
+    int64_t audioSamples = 0;
+    int width = 0;
+    int height = 0;
+    bool headerWritten = false;
+
+    ~State() {
+        sws_freeContext(scale);
+        swr_free(&resample);
+        av_frame_free(&videoFrame);
+        av_frame_free(&audioFrame);
+        av_packet_free(&packet);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        if (format != nullptr) {
+            if (format->pb != nullptr) avio_closep(&format->pb);
+            avformat_free_context(format);
+        }
+    }
+
+    // Sends `frame` (null flushes) to `codec` and writes every packet it gives back.
+    bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error) {
+        int rc = avcodec_send_frame(codec, frame);
+        if (rc < 0) {
+            error = "cannot encode: " + averror(rc);
+            return false;
+        }
+        for (;;) {
+            rc = avcodec_receive_packet(codec, packet);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+            if (rc < 0) {
+                error = "cannot encode: " + averror(rc);
+                return false;
+            }
+            // Every picture lasts one frame; without a duration the last one would end the file
+            // at its own start and readers would drop it.
+            if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration == 0) packet->duration = 1;
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            rc = av_interleaved_write_frame(format, packet);
+            if (rc < 0) {
+                error = "cannot write: " + averror(rc);
+                return false;
+            }
+        }
+    }
+};
+
+VideoRecorder::VideoRecorder() = default;
+
+VideoRecorder::~VideoRecorder() {
+    // An unfinished recording leaves nothing behind.
+    if (state_ && !state_->tempPath.empty()) {
+        const std::string temp = state_->tempPath;
+        state_.reset();
+        std::error_code ec;
+        std::filesystem::remove(temp, ec);
+    }
+}
+
+bool VideoRecorder::open(const std::string& path, int width, int height, int fps,
+                         bool withAudio) {
+    state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.finalPath = path;
+    s.tempPath = path + ".part";
+    s.width = width;
+    s.height = height;
+    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", s.tempPath.c_str()) < 0) {
+        error_ = "cannot create an MP4 file";
+        return false;
+    }
+    const AVCodec* videoCodec = avcodec_find_encoder_by_name("libx264");
+    if (videoCodec == nullptr) videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+    if (videoCodec == nullptr) {
+        error_ = "no H.264 or MPEG-4 encoder";
+        return false;
+    }
+    s.videoStream = avformat_new_stream(s.format, nullptr);
+    s.video = avcodec_alloc_context3(videoCodec);
+    s.video->width = width;
+    s.video->height = height;
+    s.video->time_base = AVRational{1, fps};
+    s.video->framerate = AVRational{fps, 1};
+    s.video->pix_fmt = AV_PIX_FMT_YUV420P;
+    s.video->gop_size = fps * 2;
+    // No B-frames: with them the MP4 edit list hides the first picture from some readers.
+    s.video->max_b_frames = 0;
+    if (videoCodec->id == AV_CODEC_ID_H264) {
+        av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
+        av_opt_set(s.video->priv_data, "crf", "20", 0);
+    } else {
+        s.video->bit_rate = 4000000;
+    }
+    if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(s.video, videoCodec, nullptr);
+    if (rc < 0) {
+        error_ = "cannot open the video encoder: " + averror(rc);
+        return false;
+    }
+    avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
+    s.videoStream->time_base = s.video->time_base;
+
+    if (withAudio) {
+        const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (audioCodec == nullptr) {
+            error_ = "no AAC encoder";
+            return false;
+        }
+        s.audioStream = avformat_new_stream(s.format, nullptr);
+        s.audio = avcodec_alloc_context3(audioCodec);
+        s.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        s.audio->sample_rate = kSampleRate;
+        s.audio->bit_rate = 160000;
+        av_channel_layout_default(&s.audio->ch_layout, 2);
+        s.audio->time_base = AVRational{1, kSampleRate};
+        if (s.format->oformat->flags & AVFMT_GLOBALHEADER) {
+            s.audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        }
+        rc = avcodec_open2(s.audio, audioCodec, nullptr);
+        if (rc < 0) {
+            error_ = "cannot open the audio encoder: " + averror(rc);
+            return false;
+        }
+        avcodec_parameters_from_context(s.audioStream->codecpar, s.audio);
+        s.audioStream->time_base = s.audio->time_base;
+        AVChannelLayout stereo;
+        av_channel_layout_default(&stereo, 2);
+        if (swr_alloc_set_opts2(&s.resample, &s.audio->ch_layout, AV_SAMPLE_FMT_FLTP,
+                                kSampleRate, &stereo, AV_SAMPLE_FMT_S16, kSampleRate, 0,
+                                nullptr) < 0 ||
+            swr_init(s.resample) < 0) {
+            error_ = "cannot convert audio";
+            return false;
+        }
+        s.audioFrame = av_frame_alloc();
+        s.audioFrame->format = AV_SAMPLE_FMT_FLTP;
+        s.audioFrame->nb_samples = s.audio->frame_size;
+        s.audioFrame->sample_rate = kSampleRate;
+        av_channel_layout_copy(&s.audioFrame->ch_layout, &s.audio->ch_layout);
+        av_frame_get_buffer(s.audioFrame, 0);
+    }
+
+    s.videoFrame = av_frame_alloc();
+    s.videoFrame->format = AV_PIX_FMT_YUV420P;
+    s.videoFrame->width = width;
+    s.videoFrame->height = height;
+    av_frame_get_buffer(s.videoFrame, 0);
+    s.packet = av_packet_alloc();
+    s.scale = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P,
+                             SWS_BILINEAR, nullptr, nullptr, nullptr);
+    rc = avio_open(&s.format->pb, s.tempPath.c_str(), AVIO_FLAG_WRITE);
+    if (rc < 0) {
+        error_ = "cannot write " + s.tempPath + ": " + averror(rc);
+        return false;
+    }
+    rc = avformat_write_header(s.format, nullptr);
+    if (rc < 0) {
+        error_ = "cannot write the MP4 header: " + averror(rc);
+        return false;
+    }
+    s.headerWritten = true;
+    return true;
+}
+
+bool VideoRecorder::addFrame(const uint8_t* rgba) {
+    if (!state_ || !state_->headerWritten) return false;
+    State& s = *state_;
+    av_frame_make_writable(s.videoFrame);
+    const uint8_t* source[1] = {rgba};
+    const int stride[1] = {s.width * 4};
+    sws_scale(s.scale, source, stride, 0, s.height, s.videoFrame->data, s.videoFrame->linesize);
+    s.videoFrame->pts = frames_;
+    if (!s.encode(s.video, s.videoStream, s.videoFrame, error_)) return false;
+    ++frames_;
+    return true;
+}
+
+bool VideoRecorder::addAudio(const int16_t* samples, int count) {
+    if (!state_ || !state_->headerWritten || state_->audio == nullptr) return false;
+    State& s = *state_;
+    s.pendingAudio.insert(s.pendingAudio.end(), samples, samples + count * 2);
+    const int frameSize = s.audio->frame_size;
+    size_t used = 0;
+    while (s.pendingAudio.size() - used >= static_cast<size_t>(frameSize) * 2) {
+        av_frame_make_writable(s.audioFrame);
+        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(&s.pendingAudio[used])};
+        swr_convert(s.resample, s.audioFrame->data, frameSize, in, frameSize);
+        s.audioFrame->pts = s.audioSamples;
+        s.audioSamples += frameSize;
+        used += static_cast<size_t>(frameSize) * 2;
+        if (!s.encode(s.audio, s.audioStream, s.audioFrame, error_)) return false;
+    }
+    s.pendingAudio.erase(s.pendingAudio.begin(), s.pendingAudio.begin() + used);
+    return true;
+}
+
+bool VideoRecorder::finish() {
+    if (!state_ || !state_->headerWritten) return false;
+    State& s = *state_;
+    bool ok = s.encode(s.video, s.videoStream, nullptr, error_);
+    if (ok && s.audio != nullptr) {
+        if (!s.pendingAudio.empty()) {
+            // Pad the last partial block with silence so every sample is written.
+            const size_t frameSamples = static_cast<size_t>(s.audio->frame_size) * 2;
+            s.pendingAudio.resize(frameSamples, 0);
+            std::vector<int16_t> last;
+            last.swap(s.pendingAudio);
+            ok = addAudio(last.data(), static_cast<int>(last.size() / 2));
+        }
+        ok = ok && s.encode(s.audio, s.audioStream, nullptr, error_);
+    }
+    if (ok) {
+        const int rc = av_write_trailer(s.format);
+        if (rc < 0) {
+            error_ = "cannot finish the MP4 file: " + averror(rc);
+            ok = false;
+        }
+    }
+    avio_closep(&s.format->pb);
+    const std::string temp = s.tempPath, target = s.finalPath;
+    s.headerWritten = false;
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(temp, target, ec);
+        if (ec) {
+            error_ = "cannot move the recording to " + target + ": " + ec.message();
+            ok = false;
+        }
+    }
+    if (!ok) std::filesystem::remove(temp, ec);
+    state_->tempPath.clear();
+    return ok;
+}

@@ -1,0 +1,38 @@
+// Writes the show to an MP4 file: H.264 video (MPEG-4 part 2 where no H.264 encoder exists)
+// from the back buffer's pictures and AAC audio from the music's samples, through FFmpeg's
+// libraries. Main thread; one recorder per file.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VideoRecorder {
+public:
+    VideoRecorder();
+    ~VideoRecorder();
+    VideoRecorder(const VideoRecorder&) = delete;
+    VideoRecorder& operator=(const VideoRecorder&) = delete;
+
+    // Opens `path` for a video of width x height at `fps` frames per second and, with
+    // `withAudio`, a 44.1 kHz stereo audio stream. The file is written under a temporary name
+    // and renamed by finish(), so a failed recording never replaces a good file. False with
+    // `error()` set on failure.
+    bool open(const std::string& path, int width, int height, int fps, bool withAudio);
+
+    // Adds one picture: RGBA rows, top row first, width x height.
+    bool addFrame(const uint8_t* rgba);
+    // Adds interleaved 16-bit stereo samples at 44.1 kHz.
+    bool addAudio(const int16_t* samples, int frames);
+
+    // Flushes the encoders, writes the trailer and moves the file into place.
+    bool finish();
+
+    const std::string& error() const { return error_; }
+    int framesWritten() const { return frames_; }
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::string error_;
+    int frames_ = 0;
+};
