@@ -1,0 +1,101 @@
+// The preset library's files: paths, side save and load, undo, the show's timeline loads.
+// Main thread.
+#include "app/PresetLibrary.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "engine/Layer.h"
+#include "engine/PresetRecords.h"
+#include "gfx/DataFile.h"
+
+const char* const PresetLibrary::kUndoPath = "presets/undo.prl";
+
+namespace {
+
+const char* sideFolder(int side) {
+    return side == 0 ? "left" : "right";
+}
+
+}  // namespace
+
+PresetLibrary::PresetLibrary(Layer* (&layers)[8], const int& currentBank, const int& currentSet)
+    : layers_(layers), currentBank_(currentBank), currentSet_(currentSet) {}
+
+std::string PresetLibrary::presetPath(int side, int bank, int set, int preset) {
+    return std::string("presets/brisko/") + sideFolder(side) + "/bank" + std::to_string(bank) +
+           "/set" + std::to_string(set) + "/preset_" + std::to_string(preset) + ".prl";
+}
+
+Layer* PresetLibrary::layerAt(int side, int i) const {
+    const int index = (side == 0 ? 0 : 4) + i;
+    return layers_[index];
+}
+
+void PresetLibrary::loadShowPreset(int bank, int set, int preset) {
+    // 32-bit wrap-around arithmetic, done unsigned to stay defined.
+    const int32_t key =
+        static_cast<int32_t>(static_cast<uint32_t>(bank) + 256u * static_cast<uint32_t>(set) +
+                             65536u * static_cast<uint32_t>(preset));
+    if (key == lastShowKey) return;
+    lastShowKey = key;
+    DataFile file(presetPath(0, bank, set, preset), "rb");
+    if (file.failed()) return;
+    for (int i = 0; i < kLayerSetLayers; ++i) {
+        if (Layer* layer = layerAt(0, i)) loadLayer(*layer, file);
+    }
+}
+
+bool PresetLibrary::saveSide(int side, int f) {
+    namespace fs = std::filesystem;
+    const std::string path = presetPath(side, currentBank_, currentSet_, f);
+    std::error_code error;  // folder errors are ignored; the save then fails on its own
+    fs::create_directories(fs::path(path).parent_path(), error);
+    return writeFileSafely(path, [&](DataFile& file) {
+        bool ok = true;
+        for (int i = 0; i < kLayerSetLayers; ++i) {
+            Layer* layer = layerAt(side, i);
+            ok = layer && saveLayer(*layer, file) && ok;
+        }
+        return ok;
+    });
+}
+
+bool PresetLibrary::loadSide(int side, int f) {
+    DataFile preset(presetPath(side, currentBank_, currentSet_, f), "rb");
+    if (preset.failed()) return false;  // the undo slot keeps the state it holds
+    // The undo slot is written completely before the layers change; a failed write leaves the
+    // previous undo slot, and the load goes ahead.
+    std::error_code error;
+    std::filesystem::create_directories("presets", error);
+    writeFileSafely(kUndoPath, [&](DataFile& undo) {
+        bool ok = true;
+        for (int i = 0; i < kLayerSetLayers; ++i) {
+            Layer* layer = layerAt(side, i);
+            ok = layer && saveLayer(*layer, undo) && ok;
+        }
+        return ok;
+    });
+    for (int i = 0; i < kLayerSetLayers; ++i) {
+        if (Layer* layer = layerAt(side, i)) loadLayer(*layer, preset);
+    }
+    return true;
+}
+
+bool PresetLibrary::undoSide(int side) {
+    DataFile undo(kUndoPath, "rb");
+    if (undo.failed()) return false;
+    // Read the whole slot first: a slot shorter than four records changes nothing.
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[4096];
+    for (std::size_t n; (n = undo.read(chunk, sizeof chunk)) > 0;) {
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    if (layerRecordsLength(bytes.data(), bytes.size(), kLayerSetLayers) < 0) return false;
+    DataFile records(bytes.size(), bytes.data());
+    for (int i = 0; i < kLayerSetLayers; ++i) {
+        if (Layer* layer = layerAt(side, i)) loadLayer(*layer, records);
+    }
+    return true;
+}

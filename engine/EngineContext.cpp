@@ -1,0 +1,36 @@
+// The global engine context and the construction-value stand-ins for absent devices.
+// Main thread.
+#include "engine/EngineContext.h"
+
+EngineContext* theEngine = nullptr;
+
+namespace {
+
+const AudioAnalyzerState kSilentAudio{};
+const MidiInputState kIdleMidi[2] = {MidiInputState(0), MidiInputState(1)};
+const JoystickState kNoJoystick{};
+const TabletState kIdleTablet{};
+const EngineContext kEmptyContext{};
+
+}  // namespace
+
+const AudioAnalyzerState& EngineContext::audioState() const {
+    return audio ? *audio : kSilentAudio;
+}
+
+const MidiInputState& EngineContext::midiState(int i) const {
+    i = i == 1 ? 1 : 0;
+    return midi[i] ? *midi[i] : kIdleMidi[i];
+}
+
+const JoystickState& EngineContext::joystickState() const {
+    return joystick ? *joystick : kNoJoystick;
+}
+
+const TabletState& EngineContext::tabletState() const {
+    return tablet ? *tablet : kIdleTablet;
+}
+
+const EngineContext& engineContext() {
+    return theEngine ? *theEngine : kEmptyContext;
+}
