@@ -4,9 +4,15 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/ShowTimeline.h"
 #include "app/window/RenderWindow.h"
+#include "effects/ShowRegistry.h"
+#include "engine/EffectRegistry.h"
+#include "engine/Layer.h"
+#include "engine/PresetRecords.h"
+#include "gfx/DataFile.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 
@@ -18,6 +24,18 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     theApp = this;
     window = renderWindow;
     hostWindow = host;
+
+    engine.keys = window;
+    engine.tablet = &window->tablet;
+    engine.sources = &sources;
+    engine.mainSourceMode = &mainSourceMode;
+    engine.tickCount = platform::ticks;
+    engine.random = std::rand;
+    theEngine = &engine;
+
+    registry = new EffectRegistry(this);
+    addShowEffects(*registry);
+    engine.registry = registry;
     width = 800;
     height = 600;
 }
@@ -26,7 +44,15 @@ void App::run() {
     frameCount = 0;
     ready = true;
     startTick = platform::ticks();
+    for (Layer*& layer : layers) layer = new Layer(this);
     currentLayer = 0;
+    layers[0]->effectIndex = 9;
+    {
+        DataFile right("presets/brisko/right/bank0/set0/preset_0.prl", "rb");
+        if (!right.failed()) {
+            for (int i = 4; i < 8; ++i) loadLayer(*layers[i], right);
+        }
+    }
     showLoop();
 }
 
@@ -50,12 +76,14 @@ void App::showLoop() {
             fps = fpsFromTicks(tickHistory);
             frameCount += 1;
             const int32_t t = static_cast<int32_t>(platform::ticks() - startTick);
+            sources.update();
             glViewport(0, 0, width, height);
             const ShowPick pick = showTimeline(t);
             if (!(pick == lastPick)) {
                 platform::log("t=%d ms: layer set %d, preset %d", t, pick.set, pick.preset);
                 lastPick = pick;
             }
+            presets.loadShowPreset(0, pick.set, pick.preset);
             drawLayers(t);
             window->present();
             ready = true;
@@ -69,9 +97,17 @@ void App::showLoop() {
     if (!options.screenshotPath.empty()) writeScreenshot();
 }
 
-void App::drawLayers(int32_t t) {}
+void App::drawLayers(int32_t t) {
+    for (Layer* layer : layers) {
+        if (layer != nullptr) layer->update(t);
+    }
+}
 
-void App::shutdown() {}
+void App::shutdown() {
+    delete registry;
+    registry = nullptr;
+    engine.registry = nullptr;
+}
 
 void App::writeScreenshot() {
     int w = 0, h = 0;

@@ -3,8 +3,15 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "app/PresetLibrary.h"
+#include "engine/EngineContext.h"
+#include "engine/ModSourceTable.h"
+
+class EffectRegistry;
+class Layer;
 class HostWindow;
 class RenderWindow;
 class ControlWindow;
@@ -31,6 +38,7 @@ public:
     // zero span.
     static int fpsFromTicks(const uint32_t (&ticks)[10]);
 
+    EffectRegistry* registry = nullptr;
     RenderWindow* window = nullptr;
     ControlWindow* controlWindow = nullptr;
     HostWindow* hostWindow = nullptr;
@@ -39,6 +47,7 @@ public:
     int currentSet = 0;
     int currentBank = 0;
     int currentLayer = 0;
+    Layer* layers[8] = {};
     bool debugOn = false;
     std::atomic<bool> ready{false};
     int fps = 0;
@@ -48,6 +57,13 @@ public:
     uint32_t startTick = 0;
 
     RunOptions options;
+
+    // The 138 modulation sources, shared by every block.
+    ModSourceTable sources;
+    // What the engine reads from the application; theEngine points here after init.
+    EngineContext engine;
+    // Layer sets of the preset library (the show timeline's and the performer's).
+    PresetLibrary presets{layers, currentBank, currentSet};
 
 private:
     void writeScreenshot();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/window/GlTable.h"
+#include "engine/InputState.h"
 #include "engine/KeyTables.h"
 #include "platform/Window.h"
 
@@ -88,6 +89,8 @@ public:
     int savedX = 0;
     int savedY = 0;
     int windowed = 1;
+    // Tablet and remote state read by modulation sources 22-35; nothing writes it.
+    TabletState tablet;
 
     // The back buffer the engine draws into: requestedWidth x requestedHeight, RGBA with depth
     // and stencil. Screen copies and read-backs come from it; present() scales it onto the window.
