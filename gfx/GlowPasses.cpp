@@ -1,0 +1,394 @@
+// The pyramid passes "Glow", "Glow2" and "Mosaik": their straightforward forms (one full-window
+// draw per level and offset) and the fast forms that give the same picture in one combined draw.
+// Main thread, render context current.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "app/window/RenderWindow.h"
+#include "engine/ParamBlock.h"
+#include "gfx/PassPrograms.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/ScreenTextures.h"
+
+namespace {
+
+// The weight of a draw as the framebuffer takes it: the vertex colour clamped to 0..1 and held in
+// 8 bits (0..255).
+float weight(float alpha) {
+    if (!(alpha > 0)) return 0;  // also a value that is not a number
+    return std::round(std::min(alpha, 1.0f) * 255);
+}
+
+// Sets a pyramid level's filter flag and applies it.
+void setLevelFilter(Texture* level, bool linear) {
+    if (level == nullptr) return;
+    level->linear = linear;
+    level->applyParameters();
+}
+
+// The flat 2D state of a combined draw over the screen: blending off, colour white.
+void beginCombinedDraw(GLhandleARB program) {
+    const int w = screenWidth(), h = screenHeight();
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, h, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glShadeModel(GL_FLAT);
+    glColor4f(1, 1, 1, 1);
+    gl.glUseProgramObjectARB(program);
+}
+
+// Binds `texture` to `unit` for the combining shader (texturing enables do not matter to it).
+void bindUnit(int unit, Texture* texture) {
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->glName : 0);
+}
+
+// Unbinds units 1 .. units - 1, selects unit 0 and leaves the program.
+void endCombinedDraw(int units) {
+    for (int unit = units - 1; unit >= 1; --unit) bindUnit(unit, nullptr);
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    gl.glUseProgramObjectARB(0);
+}
+
+// One quad over the screen with texture coordinates (0, 1) at the top-left to (1, 0).
+void drawScreenQuad() {
+    const int w = screenWidth(), h = screenHeight();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 1);
+    glVertex2i(0, 0);
+    glTexCoord2f(1, 1);
+    glVertex2i(w, 0);
+    glTexCoord2f(1, 0);
+    glVertex2i(w, h);
+    glTexCoord2f(0, 0);
+    glVertex2i(0, h);
+    glEnd();
+}
+
+// The state the last additive level draw of a straightforward form leaves: additive blending in
+// colour (1, 1, 1, alpha), `texture` bound with texturing on, depth writes as given.
+void leaveAdditiveState(float alpha, Texture* texture, bool depthWrites) {
+    drawTextureRectAdditive(alpha, 0, 0, 0, 0, screenWidth(), screenHeight(), nullptr);
+    if (texture != nullptr) texture->bind();
+    glDepthMask(depthWrites ? GL_TRUE : GL_FALSE);
+}
+
+}  // namespace
+
+// ---- Glow -------------------------------------------------------------------------------------
+
+GlowPlan glowPlan(int choice, float x) {
+    GlowPlan plan;
+    const int mode = static_cast<int>((static_cast<int64_t>(choice) + 448) % 7);
+    if (mode < 0) return plan;
+    plan.draw = true;
+    auto levels = [&](int last, auto alphaOf) {
+        plan.lastLevel = last;
+        for (int i = 9; i >= last; --i) plan.alpha[i] = alphaOf(i);
+    };
+    switch (mode) {
+        case 0:
+            plan.base = 0.3f * x;
+            levels(2, [&](int) { return 0.5f * x; });
+            break;
+        case 1:
+            plan.base = 0.1f * x;
+            levels(4, [&](int i) { return 0.8f * x * static_cast<float>(i / 6); });
+            break;
+        case 2:
+            plan.base = 0.3f * x;
+            plan.nearest = true;
+            levels(2, [&](int) { return 0.5f * x; });
+            break;
+        case 3:
+            plan.base = 0.1f * x;
+            plan.nearest = true;
+            levels(4, [&](int) { return 0.65f * x; });
+            break;
+        case 4:
+            plan.base = 0.1f * x;
+            levels(2, [&](int) { return 0.6f * x; });
+            break;
+        case 5:
+            plan.base = 0.2f * (2 - x);
+            levels(2, [&](int i) { return 0.03f * ((2 - x) * (9 - i) + (x - 1) * (i - 2)); });
+            break;
+        default: {  // 6: the glow spread over the levels around 9x
+            const float h = 9 * x;
+            plan.base = h < 0 ? (1 - h) / 4 : std::max(0.0f, (4 - std::fabs(h)) / 16);
+            levels(2, [&](int i) {
+                if (i == 9 && h > 9) return (h - 8) / 4;
+                return std::max(0.0f, (4 - std::fabs(h - (i - 1))) / 16);
+            });
+            break;
+        }
+    }
+    return plan;
+}
+
+void glowPassBasic(ParamBlock& block, float x) {
+    const GlowPlan plan = glowPlan(block.slots[1].choice, x);
+    captureScreen(23);
+    buildPyramid();
+    if (!plan.draw) {
+        // The pyramid overwrote the lower-left of the screen: put the picture back unchanged.
+        restoreScreen(23);
+        return;
+    }
+    drawScreenDimmed(plan.base, 23);
+    for (int i = 9; i >= plan.lastLevel; --i) {
+        Texture* level = screenTexture(i);
+        setLevelFilter(level, !plan.nearest);
+        drawTextureAdditive(plan.alpha[i], screenWidth(), screenHeight(), level);
+        if (plan.nearest && level != nullptr) level->linear = true;  // flag only, not applied
+    }
+}
+
+void glowPass(ParamBlock& block, float x) {
+    const GlowPlan plan = glowPlan(block.slots[1].choice, x);
+    unsigned terms = weight(plan.base) > 0 ? 1u : 0u;
+    for (int i = 9; plan.draw && i >= plan.lastLevel; --i) {
+        if (weight(plan.alpha[i]) > 0 && screenTexture(i) != nullptr) terms |= 1u << i;
+    }
+    PassPrograms* programs = passPrograms();
+    const GLhandleARB program = plan.draw && programs ? programs->glow(terms) : 0;
+    if (program == 0) {
+        glowPassBasic(block, x);
+        return;
+    }
+    captureScreen(23);
+    buildPyramid();
+    for (int i = 9; i >= plan.lastLevel; --i) {
+        Texture* level = screenTexture(i);
+        setLevelFilter(level, !plan.nearest);
+        if (plan.nearest && level != nullptr) level->linear = true;  // as the basic form leaves it
+    }
+
+    beginCombinedDraw(program);
+    int units = 0;
+    if (terms & 1u) {
+        bindUnit(units, screenTexture(23));
+        setProgramSampler(program, "base", units++);
+        setProgramVec2(program, "baseScale",
+                       static_cast<float>(screenWidth() / double(ScreenTextures::kCopySize)),
+                       static_cast<float>(screenHeight() / double(ScreenTextures::kCopySize)));
+        setProgramFloat(program, "baseWeight", weight(plan.base));
+    }
+    for (int i = 9; i >= 2; --i) {
+        if (!(terms & (1u << i))) continue;
+        const std::string n = std::to_string(i);
+        bindUnit(units, screenTexture(i));
+        setProgramSampler(program, ("level" + n).c_str(), units++);
+        setProgramFloat(program, ("weight" + n).c_str(), weight(plan.alpha[i]));
+    }
+    drawScreenQuad();
+    endCombinedDraw(units);
+    leaveAdditiveState(plan.alpha[plan.lastLevel], screenTexture(plan.lastLevel), true);
+}
+
+// ---- Glow2 ------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kGrid = 32;
+
+double wavyPhase(int level, double timeMs) { return 1025.5 * level + 1325 + timeMs / 712.7; }
+
+}  // namespace
+
+void glow2PassBasic(ParamBlock& block) {
+    const float c = static_cast<float>(block.slots[4].value());
+    const double t = block.timeMs;
+    const int w = screenWidth(), h = screenHeight();
+    captureScreen(23);
+    buildPyramid();
+    glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    for (int i = 2; i <= 8; ++i) {
+        Texture* level = screenTexture(i);
+        setLevelFilter(level, false);
+        drawTextureWavy(0.1f * c, static_cast<float>(wavyPhase(i, t)), w, h, level);
+        setLevelFilter(level, true);
+        drawTextureAdditive(0.25f * c, w, h, level);
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void glow2Pass(ParamBlock& block) {
+    PassPrograms* programs = passPrograms();
+    const GLhandleARB program = programs ? programs->glow2() : 0;
+    bool levelsPresent = true;
+    for (int i = 2; i <= 8; ++i) levelsPresent = levelsPresent && screenTexture(i) != nullptr;
+    if (program == 0 || !levelsPresent || gl.glClientActiveTextureARB == nullptr) {
+        glow2PassBasic(block);
+        return;
+    }
+    const float c = static_cast<float>(block.slots[4].value());
+    const double t = block.timeMs;
+    const int w = screenWidth(), h = screenHeight();
+    captureScreen(23);
+    buildPyramid();
+    glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    for (int i = 2; i <= 8; ++i) setLevelFilter(screenTexture(i), true);
+    const float wavy = weight(0.1f * c), plain = weight(0.25f * c);
+
+    if (wavy > 0 || plain > 0) {
+        // The grid of the wavy draws, with the coordinates of all seven levels at once (sets
+        // 0 .. 6) and the plain coordinates (set 7). Corners in the order the wavy draw takes.
+        constexpr int kPoints = (kGrid + 1) * (kGrid + 1);
+        static float positions[kPoints][2];
+        static float coords[8][kPoints][2];
+        static GLuint indices[kGrid * kGrid * 4];
+        for (int v = 0; v <= kGrid; ++v) {
+            for (int u = 0; u <= kGrid; ++u) {
+                const int p = v * (kGrid + 1) + u;
+                positions[p][0] = static_cast<float>(u * static_cast<double>(w) / kGrid);
+                positions[p][1] = static_cast<float>(v * static_cast<double>(h) / kGrid);
+                for (int i = 2; i <= 8; ++i) {
+                    const float phase = static_cast<float>(wavyPhase(i, t));
+                    coords[i - 2][p][0] =
+                        static_cast<float>(u / 32.0 + 0.02 * std::sin(1.7 * (32 - v) + phase));
+                    coords[i - 2][p][1] =
+                        static_cast<float>((32 - v) / 32.0 + 0.02 * std::sin(1.1 * u + phase));
+                }
+                coords[7][p][0] = static_cast<float>(u / 32.0);
+                coords[7][p][1] = static_cast<float>((32 - v) / 32.0);
+            }
+        }
+        int n = 0;
+        for (int v = 0; v < kGrid; ++v) {
+            for (int u = 0; u < kGrid; ++u) {
+                const GLuint p = static_cast<GLuint>(v * (kGrid + 1) + u);
+                indices[n++] = p;
+                indices[n++] = p + 1;
+                indices[n++] = p + 1 + (kGrid + 1);
+                indices[n++] = p + (kGrid + 1);
+            }
+        }
+
+        beginCombinedDraw(program);
+        for (int i = 2; i <= 8; ++i) {
+            bindUnit(i - 2, screenTexture(i));
+            setProgramSampler(program, ("level" + std::to_string(i)).c_str(), i - 2);
+        }
+        setProgramFloat(program, "wavyWeight", wavy);
+        setProgramFloat(program, "plainWeight", plain);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, positions);
+        for (int set = 0; set < 8; ++set) {
+            gl.glClientActiveTextureARB(GL_TEXTURE0_ARB + set);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(2, GL_FLOAT, 0, coords[set]);
+        }
+        glDrawElements(GL_QUADS, n, GL_UNSIGNED_INT, indices);
+        for (int set = 7; set >= 0; --set) {
+            gl.glClientActiveTextureARB(GL_TEXTURE0_ARB + set);
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        endCombinedDraw(7);
+    }
+    leaveAdditiveState(0.25f * c, screenTexture(8), true);
+}
+
+// ---- Mosaic -----------------------------------------------------------------------------------
+
+MosaicPlan mosaicPlan(const ParamBlock& block) {
+    const ParamSlot& slot = block.slots[5];
+    float a = static_cast<float>(11 - (slot.double1 * 0.4 + slot.slider1));
+    if (!(a >= 4)) a = 4;  // also catches a value that is not a number
+    if (a > 9) a = 9;
+    MosaicPlan plan;
+    plan.k = static_cast<int>(a);
+    plan.f = std::fmod(a, 1.0f);
+    return plan;
+}
+
+namespace {
+
+void beginMosaic() {
+    glDisable(GL_FOG);
+    captureScreen(23);
+    buildPyramid();
+    glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+}  // namespace
+
+void mosaicPassBasic(ParamBlock& block) {
+    const MosaicPlan plan = mosaicPlan(block);
+    const int k = plan.k, w = screenWidth(), h = screenHeight();
+    Texture* fine = screenTexture(k);
+    Texture* coarse = screenTexture(k - 1);
+    beginMosaic();
+    auto drawPair = [&](int dx, int dy) {
+        drawTextureRectAdditive(plan.f / 16, dx * (k - 2), dy * (k - 2), dx * (k - 2) + w,
+                                dy * (k - 2) + h, w, h, fine);
+        drawTextureRectAdditive((1 - plan.f) / 16, dx * (k - 3), dy * (k - 3), dx * (k - 3) + w,
+                                dy * (k - 3) + h, w, h, coarse);
+    };
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            setLevelFilter(fine, false);
+            setLevelFilter(coarse, false);
+            drawPair(dx, dy);
+            setLevelFilter(fine, true);
+            setLevelFilter(coarse, true);
+            drawPair(dx, dy);
+        }
+    }
+}
+
+void mosaicPass(ParamBlock& block) {
+    const MosaicPlan plan = mosaicPlan(block);
+    const int k = plan.k;
+    Texture* levels[2] = {screenTexture(k), screenTexture(k - 1)};
+    const float weights[2] = {weight(plan.f / 16), weight((1 - plan.f) / 16)};
+    const float steps[2] = {static_cast<float>(k - 2), static_cast<float>(k - 3)};
+    unsigned terms = 0;
+    for (int b = 0; b < 2; ++b) {
+        if (weights[b] > 0 && levels[b] != nullptr) terms |= 1u << b;
+    }
+    PassPrograms* programs = passPrograms();
+    const GLhandleARB program = programs && terms ? programs->mosaic(terms) : 0;
+    if (program == 0) {
+        mosaicPassBasic(block);
+        return;
+    }
+    beginMosaic();
+    setLevelFilter(levels[0], true);
+    setLevelFilter(levels[1], true);
+
+    beginCombinedDraw(program);
+    setProgramVec2(program, "screen", static_cast<float>(screenWidth()),
+                   static_cast<float>(screenHeight()));
+    const char* names[2] = {"K", "K1"};
+    int units = 0;
+    for (int b = 0; b < 2; ++b) {
+        if (!(terms & (1u << b))) continue;
+        const std::string n = names[b];
+        bindUnit(units, levels[b]);
+        setProgramSampler(program, ("level" + n).c_str(), units++);
+        setProgramFloat(program, ("weight" + n).c_str(), weights[b]);
+        setProgramFloat(program, ("step" + n).c_str(), steps[b]);
+    }
+    drawScreenQuad();
+    endCombinedDraw(units);
+    leaveAdditiveState((1 - plan.f) / 16, levels[1], false);
+}

@@ -1,0 +1,245 @@
+// PNG and JPEG decoding. libpng and libjpeg report errors by longjmp, so the functions that call
+// setjmp hold only plain data (no C++ object lives across a jump) and keep their state in a
+// struct reached through a pointer. Any thread.
+#include "gfx/ImageDecode.h"
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// ---- PNG ------------------------------------------------------------------------------------
+
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    FILE* file = nullptr;
+    int width = -1;  // set once the header is read and the image allocated
+    int height = -1;
+    unsigned char* rgba = nullptr;  // width x height x 4, zeroed, top row first
+};
+
+// Reads the whole picture into r->rgba, each pass straight into the image rows so that libpng
+// merges the passes of an interlaced file. Returns early on any libpng error, leaving the rows
+// decoded so far.
+void readPng(PngRead* r) {
+    if (setjmp(png_jmpbuf(r->png))) return;
+    png_init_io(r->png, r->file);
+    png_set_sig_bytes(r->png, 0);
+    png_set_user_limits(r->png, kMaxImageSide, kMaxImageSide);
+    png_read_info(r->png, r->info);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(r->png, r->info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
+    r->rgba = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(w) * h, 4));
+    if (r->rgba == nullptr) return;
+    r->width = static_cast<int>(w);
+    r->height = static_cast<int>(h);
+
+    png_set_strip_16(r->png);
+    png_set_packing(r->png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r->png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r->png);
+    if (png_get_valid(r->png, r->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r->png);
+    // Grey files are widened to RGB so every row has four bytes a pixel.
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(r->png);
+    }
+    png_set_gamma(r->png, 2.2, 0.5);
+    png_set_filler(r->png, 0xff, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(r->png);
+    png_read_update_info(r->png, r->info);
+    const size_t stride = static_cast<size_t>(w) * 4;
+    if (png_get_rowbytes(r->png, r->info) != stride) png_error(r->png, "unexpected row layout");
+
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 j = 0; j < h; ++j) png_read_row(r->png, r->rgba + j * stride, nullptr);
+    }
+    png_read_end(r->png, nullptr);
+}
+
+// Decodes into RGBA; false when the header was not read.
+bool decodePng(const std::string& path, PngRead& r) {
+    r.file = std::fopen(path.c_str(), "rb");
+    if (r.file == nullptr) return false;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (r.png != nullptr) r.info = png_create_info_struct(r.png);
+    if (r.png != nullptr && r.info != nullptr) readPng(&r);
+    png_destroy_read_struct(r.png ? &r.png : nullptr, r.info ? &r.info : nullptr, nullptr);
+    std::fclose(r.file);
+    if (r.width < 0) {
+        std::free(r.rgba);
+        r.rgba = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// ---- JPEG -----------------------------------------------------------------------------------
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+// Errors end decoding; so do warnings, which is how libjpeg reports a file cut short or damaged
+// data. Nothing is printed.
+[[noreturn]] void onJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void onJpegMessage(j_common_ptr info, int level) {
+    if (level < 0) onJpegError(info);
+}
+
+void onJpegOutput(j_common_ptr) {}
+
+struct JpegRead {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    bool created = false;
+    FILE* file = nullptr;
+    int width = 0;
+    int height = 0;
+    unsigned char* bgr = nullptr;  // width x height x 3, bottom row first
+    unsigned char* row = nullptr;  // one decoded scanline
+    bool ok = false;
+};
+
+void readJpeg(JpegRead* r) {
+    r->info.err = jpeg_std_error(&r->errors.manager);
+    r->errors.manager.error_exit = onJpegError;
+    r->errors.manager.emit_message = onJpegMessage;
+    r->errors.manager.output_message = onJpegOutput;
+    if (setjmp(r->errors.jump)) return;
+    jpeg_create_decompress(&r->info);
+    r->created = true;
+    jpeg_stdio_src(&r->info, r->file);
+    jpeg_read_header(&r->info, TRUE);
+    const int w = static_cast<int>(r->info.image_width);
+    const int h = static_cast<int>(r->info.image_height);
+    r->width = w;
+    r->height = h;
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return;
+    const int components = r->info.num_components;
+    if (components == 1) {
+        r->info.out_color_space = JCS_GRAYSCALE;
+    } else if (components == 3) {
+        r->info.out_color_space = JCS_RGB;
+    } else {
+        r->info.out_color_space = r->info.jpeg_color_space;  // no conversion
+    }
+    jpeg_start_decompress(&r->info);
+    const int out = r->info.output_components;
+    if (static_cast<int>(r->info.output_width) != w || static_cast<int>(r->info.output_height) != h ||
+        out < 1) {
+        return;
+    }
+    r->bgr = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(w) * h, 3));
+    r->row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * out));
+    if (r->bgr == nullptr || r->row == nullptr) return;
+    while (r->info.output_scanline < r->info.output_height) {
+        JSAMPROW rows[1] = {r->row};
+        if (jpeg_read_scanlines(&r->info, rows, 1) != 1) return;
+        const int line = static_cast<int>(r->info.output_scanline) - 1;
+        unsigned char* dst = r->bgr + static_cast<size_t>(h - 1 - line) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* src = r->row + static_cast<size_t>(x) * out;
+            if (out == 1) {
+                dst[x * 3] = dst[x * 3 + 1] = dst[x * 3 + 2] = src[0];
+            } else if (out == 3 && components == 3) {
+                dst[x * 3] = src[2];
+                dst[x * 3 + 1] = src[1];
+                dst[x * 3 + 2] = src[0];
+            } else {  // unconverted samples, taken as they come
+                for (int c = 0; c < 3; ++c) dst[x * 3 + c] = src[c < out ? c : out - 1];
+            }
+        }
+    }
+    jpeg_finish_decompress(&r->info);
+    r->ok = true;
+}
+
+}  // namespace
+
+bool decodeJpeg(const std::string& path, int& width, int& height,
+                std::unique_ptr<unsigned char[]>& pixels) {
+    pixels.reset();
+    width = 0;
+    height = 0;
+    JpegRead r;
+    r.file = std::fopen(path.c_str(), "rb");
+    if (r.file == nullptr) return false;
+    readJpeg(&r);
+    if (r.created) jpeg_destroy_decompress(&r.info);
+    std::fclose(r.file);
+    std::free(r.row);
+    width = r.width;
+    height = r.height;
+    if (!r.ok) {
+        std::free(r.bgr);
+        return false;
+    }
+    const size_t size = static_cast<size_t>(r.width) * r.height * 3;
+    pixels = std::make_unique<unsigned char[]>(size);
+    std::memcpy(pixels.get(), r.bgr, size);
+    std::free(r.bgr);
+    return true;
+}
+
+void decodePngRgba(const std::string& path, int& width, int& height,
+                   std::unique_ptr<unsigned char[]>& pixels) {
+    PngRead r;
+    if (!decodePng(path, r)) return;
+    const size_t size = static_cast<size_t>(r.width) * r.height * 4;
+    pixels = std::make_unique<unsigned char[]>(size);
+    std::memcpy(pixels.get(), r.rgba, size);
+    std::free(r.rgba);
+    width = r.width;
+    height = r.height;
+}
+
+void decodePngRgb(const std::string& path, int& width, int& height,
+                  std::unique_ptr<unsigned char[]>& pixels) {
+    PngRead r;
+    if (!decodePng(path, r)) return;
+    const size_t count = static_cast<size_t>(r.width) * r.height;
+    pixels = std::make_unique<unsigned char[]>(count * 3);
+    for (size_t i = 0; i < count; ++i) std::memcpy(&pixels[i * 3], &r.rgba[i * 4], 3);
+    std::free(r.rgba);
+    width = r.width;
+    height = r.height;
+}
+
+void flipRows(int width, int height, int bytesPerPixel, unsigned char* pixels) {
+    if (pixels == nullptr || width <= 0 || height <= 0 || bytesPerPixel <= 0) return;
+    const size_t stride = static_cast<size_t>(width) * bytesPerPixel;
+    for (int i = 0; i < height / 2; ++i) {
+        unsigned char* a = pixels + static_cast<size_t>(i) * stride;
+        unsigned char* b = pixels + static_cast<size_t>(height - 1 - i) * stride;
+        std::swap_ranges(a, a + stride, b);
+    }
+}
+
+std::unique_ptr<uint32_t[]> loadJpegWords(const std::string& path, int* width, int* height) {
+    int w = 0, h = 0;
+    std::unique_ptr<unsigned char[]> bgr;
+    const bool ok = decodeJpeg(path, w, h, bgr);
+    if (width != nullptr) *width = w;
+    if (height != nullptr) *height = h;
+    if (!ok) return nullptr;
+    const size_t count = static_cast<size_t>(w) * h;
+    auto words = std::make_unique<uint32_t[]>(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t b = bgr[i * 3], g = bgr[i * 3 + 1], r = bgr[i * 3 + 2];
+        words[i] = r | (g << 8) | (b << 16);
+    }
+    return words;
+}

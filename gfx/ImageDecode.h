@@ -1,0 +1,39 @@
+// Picture decoding without GL: PNG through libpng and JPEG through libjpeg into the pixel layouts
+// the texture loaders take, and the row flip. Any thread; no shared state.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Largest side of a picture the decoders accept (the largest texture GL takes here); a file that
+// claims more is refused before anything is allocated.
+constexpr int kMaxImageSide = 16384;
+
+// Decodes a JPEG file into 3 bytes a pixel in B, G, R order, rows bottom row first, tightly
+// packed. A grey file gives three equal samples a pixel. True on success; `width` and `height`
+// are set in every case (0 when the header was not read), `pixels` is empty after a failure. A
+// missing, truncated or damaged file fails.
+bool decodeJpeg(const std::string& path, int& width, int& height,
+                std::unique_ptr<unsigned char[]>& pixels);
+
+// Decode a PNG file, top row first: the RGBA form gives 4 bytes a pixel R, G, B, A; the RGB form
+// 3 bytes R, G, B. Every file becomes 8-bit RGB(A): 16-bit samples are stripped, small samples
+// unpacked, palettes expanded, grey widened to RGB, a transparency chunk becomes alpha, colour
+// samples take the gamma curve s -> 255 (s / 255)^(1 / 1.1), pixels without alpha get 255.
+// The outputs are set once the header has been read and are left untouched before that: callers
+// preset `width` to -1 and treat -1 as failure. A decoding error after the header leaves the rows
+// decoded until then (the rest black and transparent).
+void decodePngRgba(const std::string& path, int& width, int& height,
+                   std::unique_ptr<unsigned char[]>& pixels);
+void decodePngRgb(const std::string& path, int& width, int& height,
+                  std::unique_ptr<unsigned char[]>& pixels);
+
+// Swaps row i with row height - 1 - i for i below height / 2 (the middle row of an odd height
+// stays).
+void flipRows(int width, int height, int bytesPerPixel, unsigned char* pixels);
+
+// A JPEG file as one 32-bit word a pixel, R + G * 256 + B * 65536 (bytes R, G, B, 0 in memory),
+// bottom row first; empty if decoding failed. `width` and `height`, when given, receive the size
+// so a caller that expects a fixed size can check it before reading.
+std::unique_ptr<uint32_t[]> loadJpegWords(const std::string& path, int* width = nullptr,
+                                          int* height = nullptr);

@@ -1,0 +1,218 @@
+// Builds the combining shaders of the fast passes from generated GLSL. Main thread.
+#include "gfx/PassPrograms.h"
+
+#include <memory>
+#include <string>
+
+#include "gfx/ScreenTextures.h"
+
+namespace {
+
+// Compiles and links silently: a program that does not build only means the pass draws its
+// straightforward form.
+GLhandleARB buildProgram(const std::string& vertex, const std::string& fragment,
+                         GLint unitsNeeded, GLint coordsNeeded) {
+    if (gl.glCreateProgramObjectARB == nullptr || gl.glUseProgramObjectARB == nullptr) return 0;
+    GLint units = 0, coords = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &units);
+    glGetIntegerv(GL_MAX_TEXTURE_COORDS_ARB, &coords);
+    if (units < unitsNeeded || coords < coordsNeeded) return 0;
+    GLhandleARB program = gl.glCreateProgramObjectARB();
+    const std::string* sources[2] = {&vertex, &fragment};
+    const GLenum types[2] = {GL_VERTEX_SHADER_ARB, GL_FRAGMENT_SHADER_ARB};
+    bool ok = true;
+    for (int i = 0; i < 2; ++i) {
+        GLhandleARB shader = gl.glCreateShaderObjectARB(types[i]);
+        const GLcharARB* text = sources[i]->c_str();
+        const GLint length = static_cast<GLint>(sources[i]->size());
+        gl.glShaderSourceARB(shader, 1, &text, &length);
+        gl.glCompileShaderARB(shader);
+        GLint compiled = 0;
+        gl.glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &compiled);
+        if (!compiled) ok = false;
+        gl.glAttachObjectARB(program, shader);
+        gl.glDeleteObjectARB(shader);  // freed with the program
+    }
+    GLint linked = 0;
+    if (ok) {
+        gl.glLinkProgramARB(program);
+        gl.glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
+    }
+    if (!linked) {
+        gl.glDeleteObjectARB(program);
+        return 0;
+    }
+    return program;
+}
+
+// Texture coordinate sets 0 .. count - 1 handed through unchanged.
+std::string vertexShader(int coordinateSets) {
+    std::string s = "#version 130\nvoid main() {\n    gl_Position = ftransform();\n";
+    for (int i = 0; i < coordinateSets; ++i) {
+        s += "    gl_TexCoord[" + std::to_string(i) + "] = gl_MultiTexCoord" + std::to_string(i) +
+             ";\n";
+    }
+    return s + "}\n";
+}
+
+// The texel a GL_NEAREST lookup with clamped coordinates takes.
+const char* kNearestTexel = R"(
+vec3 nearestTexel(sampler2D s, vec2 uv) {
+    ivec2 size = textureSize(s, 0);
+    ivec2 i = ivec2(floor(clamp(uv, 0.0, 1.0) * vec2(size)));
+    return texelFetch(s, clamp(i, ivec2(0), size - 1), 0).rgb;
+}
+)";
+
+// The arithmetic of the 8-bit framebuffer the straightforward forms draw into, so the sum comes
+// out as their draws add up: a texel and a weight (both 0..255) multiply to a rounded 8-bit
+// term; an opaque texture drawn with weight a adds a * a to alpha. Every term is non-negative, so
+// clamping the sum once at the end equals clamping after each draw.
+const char* kFramebufferTerms = R"(
+vec3 term(vec3 texel, float weight) {
+    return floor(floor(texel * 255.0 + 0.5) * weight / 255.0 + 0.5);
+}
+float alphaTerm(float weight) {
+    return floor(weight * weight / 255.0 + 0.5);
+}
+vec4 framebufferColour(vec3 sum, float alpha) {
+    return vec4(min(sum, vec3(255.0)), min(alpha, 255.0)) / 255.0;
+}
+)";
+
+// Weights are 8-bit values 0..255. The base is an opaque draw: its alpha is its weight.
+std::string glowFragment(unsigned terms) {
+    std::string s = "#version 130\n";
+    if (terms & 1u) s += "uniform sampler2D base;\nuniform vec2 baseScale;\nuniform float baseWeight;\n";
+    for (int i = 9; i >= 2; --i) {
+        if (!(terms & (1u << i))) continue;
+        const std::string n = std::to_string(i);
+        s += "uniform sampler2D level" + n + ";\nuniform float weight" + n + ";\n";
+    }
+    s += kFramebufferTerms;
+    s += "void main() {\n    vec2 uv = gl_TexCoord[0].st;\n    vec3 sum = vec3(0.0);\n"
+         "    float alpha = 0.0;\n";
+    if (terms & 1u) {
+        s += "    sum += term(texture2D(base, uv * baseScale).rgb, baseWeight);\n"
+             "    alpha += baseWeight;\n";
+    }
+    for (int i = 9; i >= 2; --i) {
+        if (!(terms & (1u << i))) continue;
+        const std::string n = std::to_string(i);
+        s += "    sum += term(texture2D(level" + n + ", uv).rgb, weight" + n + ");\n";
+        s += "    alpha += alphaTerm(weight" + n + ");\n";
+    }
+    return s + "    gl_FragColor = framebufferColour(sum, alpha);\n}\n";
+}
+
+std::string glow2Fragment() {
+    std::string s = "#version 130\nuniform float wavyWeight;\nuniform float plainWeight;\n";
+    for (int i = 2; i <= 8; ++i) s += "uniform sampler2D level" + std::to_string(i) + ";\n";
+    s += kNearestTexel;
+    s += kFramebufferTerms;
+    s += "void main() {\n    vec2 uv = gl_TexCoord[7].st;\n    vec3 sum = vec3(0.0);\n";
+    for (int i = 2; i <= 8; ++i) {
+        const std::string n = std::to_string(i);
+        s += "    sum += term(nearestTexel(level" + n + ", gl_TexCoord[" + std::to_string(i - 2) +
+             "].st), wavyWeight);\n";
+        s += "    sum += term(texture2D(level" + n + ", uv).rgb, plainWeight);\n";
+    }
+    return s + "    float alpha = 7.0 * (alphaTerm(wavyWeight) + alphaTerm(plainWeight));\n"
+               "    gl_FragColor = framebufferColour(sum, alpha);\n}\n";
+}
+
+// Each level is drawn over the screen-sized rectangle shifted by its step in nine directions;
+// a pixel outside a shifted rectangle gets nothing from it.
+std::string mosaicFragment(unsigned terms) {
+    std::string s = "#version 130\nuniform vec2 screen;\n";
+    const char* names[2] = {"K", "K1"};
+    for (int b = 0; b < 2; ++b) {
+        if (!(terms & (1u << b))) continue;
+        const std::string n = names[b];
+        s += "uniform sampler2D level" + n + ";\nuniform float weight" + n +
+             ";\nuniform float step" + n + ";\n";
+    }
+    s += kNearestTexel;
+    s += kFramebufferTerms;
+    s += R"(
+void addLevel(sampler2D level, float weight, float step, vec2 p, inout vec3 sum,
+              inout float alpha) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            vec2 q = p - vec2(float(dx), float(dy)) * step;
+            if (all(greaterThanEqual(q, vec2(0.0))) && all(lessThan(q, screen))) {
+                vec2 uv = vec2(q.x / screen.x, 1.0 - q.y / screen.y);
+                sum += term(nearestTexel(level, uv), weight) +
+                       term(texture2D(level, uv).rgb, weight);
+                alpha += 2.0 * alphaTerm(weight);
+            }
+        }
+    }
+}
+void main() {
+    vec2 p = vec2(gl_FragCoord.x, screen.y - gl_FragCoord.y);
+    vec3 sum = vec3(0.0);
+    float alpha = 0.0;
+)";
+    for (int b = 0; b < 2; ++b) {
+        if (!(terms & (1u << b))) continue;
+        const std::string n = names[b];
+        s += "    addLevel(level" + n + ", weight" + n + ", step" + n + ", p, sum, alpha);\n";
+    }
+    return s + "    gl_FragColor = framebufferColour(sum, alpha);\n}\n";
+}
+
+}  // namespace
+
+PassPrograms::~PassPrograms() {
+    if (gl.glDeleteObjectARB == nullptr) return;
+    for (auto& [terms, program] : glowPrograms) {
+        if (program != 0) gl.glDeleteObjectARB(program);
+    }
+    for (auto& [terms, program] : mosaicPrograms) {
+        if (program != 0) gl.glDeleteObjectARB(program);
+    }
+    if (glow2Program != 0) gl.glDeleteObjectARB(glow2Program);
+}
+
+GLhandleARB PassPrograms::glow(unsigned terms) {
+    auto found = glowPrograms.find(terms);
+    if (found != glowPrograms.end()) return found->second;
+    const GLhandleARB program = buildProgram(vertexShader(1), glowFragment(terms), 9, 1);
+    glowPrograms[terms] = program;
+    return program;
+}
+
+GLhandleARB PassPrograms::glow2() {
+    if (!glow2Built) {
+        glow2Built = true;
+        glow2Program = buildProgram(vertexShader(8), glow2Fragment(), 7, 8);
+    }
+    return glow2Program;
+}
+
+GLhandleARB PassPrograms::mosaic(unsigned terms) {
+    auto found = mosaicPrograms.find(terms);
+    if (found != mosaicPrograms.end()) return found->second;
+    const GLhandleARB program = buildProgram(vertexShader(1), mosaicFragment(terms), 2, 1);
+    mosaicPrograms[terms] = program;
+    return program;
+}
+
+PassPrograms* passPrograms() {
+    if (theScreenTextures == nullptr) return nullptr;
+    if (!theScreenTextures->programs) theScreenTextures->programs = std::make_unique<PassPrograms>();
+    return theScreenTextures->programs.get();
+}
+
+void setProgramSampler(GLhandleARB program, const char* name, int unit) {
+    gl.glUniform1iARB(gl.glGetUniformLocationARB(program, name), unit);
+}
+
+void setProgramFloat(GLhandleARB program, const char* name, float value) {
+    gl.glUniform1fARB(gl.glGetUniformLocationARB(program, name), value);
+}
+
+void setProgramVec2(GLhandleARB program, const char* name, float x, float y) {
+    gl.glUniform2fARB(gl.glGetUniformLocationARB(program, name), x, y);
+}

@@ -1,0 +1,39 @@
+// The combining shaders of the fast glow, glow2 and mosaic passes: one full-window draw that sums
+// the weighted pyramid levels the straightforward forms add one draw at a time. Owned by the
+// ScreenTextures set and built on first use; main thread, render context current.
+#pragma once
+#include <map>
+
+#include "app/window/GlTable.h"
+
+class PassPrograms {
+public:
+    PassPrograms() = default;
+    ~PassPrograms();
+    PassPrograms(const PassPrograms&) = delete;
+    PassPrograms& operator=(const PassPrograms&) = delete;
+
+    // Each gives the program, or 0 where it cannot be built (the pass then draws its
+    // straightforward form). A failed build is not retried.
+
+    // Glow: bit 0 of `terms` samples the dimmed screen copy, bit i (2 .. 9) pyramid level i.
+    GLhandleARB glow(unsigned terms);
+    // Glow2: levels 2 .. 8, each sampled nearest at its own wavy coordinates and linear.
+    GLhandleARB glow2();
+    // Mosaic: bit 0 samples level k, bit 1 level k - 1, at nine offsets, nearest and linear.
+    GLhandleARB mosaic(unsigned terms);
+
+private:
+    std::map<unsigned, GLhandleARB> glowPrograms;
+    std::map<unsigned, GLhandleARB> mosaicPrograms;
+    GLhandleARB glow2Program = 0;
+    bool glow2Built = false;
+};
+
+// The programs of the current screen texture set (created on first use); null without a set.
+PassPrograms* passPrograms();
+
+// Sets sampler uniform `name` of `program` to texture unit `unit`, float uniforms likewise.
+void setProgramSampler(GLhandleARB program, const char* name, int unit);
+void setProgramFloat(GLhandleARB program, const char* name, float value);
+void setProgramVec2(GLhandleARB program, const char* name, float x, float y);

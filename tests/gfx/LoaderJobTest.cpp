@@ -1,0 +1,132 @@
+// Loader jobs: they wait for the ready flag, run their load once, leave the table in any order
+// with the table kept consistent, and the count reaches 0 once all are done.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/Effect.h"
+#include "gfx/ImageLoaders.h"
+#include "gfx/LoaderJob.h"
+#include "gfx/ScreenPasses.h"
+#include "tests/gfx/GfxTestSupport.h"
+
+namespace {
+
+// A load that blocks until the test lets it finish.
+struct GatedLoader : EffectLoader {
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> loads{0};
+    void load() override {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        loads += 1;
+    }
+};
+
+void waitUntil(const std::function<bool()>& condition) {
+    while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void expectConsistentTable() {
+    const std::vector<LoaderJob*> table = loaderJobTable();
+    EXPECT_EQ(static_cast<int>(table.size()), loaderJobCount());
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i]->index, static_cast<int>(i));
+}
+
+}  // namespace
+
+TEST(LoaderJobs, WaitingForNoJobsReturnsAtOnce) {
+    EXPECT_EQ(loaderJobCount(), 0);
+    waitForLoaderJobs();
+}
+
+TEST(LoaderJobs, JobsLeaveTheTableInAnyOrder) {
+    // Without a render window the loads run side by side, so they can finish in any order.
+    RenderWindow* window = theRenderWindow;
+    theRenderWindow = nullptr;
+    loaderJobsReady = false;
+    GatedLoader loaders[4];
+    LoaderJob* jobs[4];
+    for (int i = 0; i < 4; ++i) jobs[i] = startLoaderJob(&loaders[i]);
+    EXPECT_EQ(loaderJobCount(), 4);
+    expectConsistentTable();
+    for (GatedLoader& l : loaders) EXPECT_FALSE(l.started);  // not before the flag
+
+    loaderJobsReady = true;
+    for (GatedLoader& l : loaders) waitUntil([&] { return l.started.load(); });
+    const int order[4] = {1, 0, 3, 2};  // the middle first, then the head, the tail, the last
+    for (int n = 0; n < 4; ++n) {
+        const int i = order[n];
+        loaders[i].release = true;
+        waitUntil([&] { return jobs[i]->done.load() == 1 && loaderJobCount() == 3 - n; });
+        EXPECT_EQ(jobs[i]->index, -1);
+        expectConsistentTable();
+        for (LoaderJob* entry : loaderJobTable()) EXPECT_NE(entry, jobs[i]);
+    }
+    waitForLoaderJobs();
+    EXPECT_EQ(loaderJobCount(), 0);
+    for (GatedLoader& l : loaders) EXPECT_EQ(l.loads, 1);
+    finishLoaderJobs();
+    theRenderWindow = window;
+}
+
+namespace {
+
+// Loads a picture on the loader context, as the loading effects do.
+struct PictureLoader : EffectLoader {
+    std::string path;
+    std::unique_ptr<Texture> texture;
+    bool loaded = false;
+    void load() override {
+        texture = loadPngTexture(path, 2);
+        loaded = true;
+    }
+};
+
+}  // namespace
+
+TEST(LoaderJobs, TexturesLoadedOnTheLoaderContextDrawOnTheMainOne) {
+    testWindow();
+    const std::string path = testing::TempDir() + "/loader_job_picture.png";
+    {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 2;
+        image.height = 2;
+        image.format = PNG_FORMAT_RGB;
+        const unsigned char rgb[12] = {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
+        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb, 6, nullptr));
+    }
+    loaderJobsReady = true;
+    PictureLoader loader;
+    loader.path = path;
+    startLoaderJob(&loader);
+    waitForLoaderJobs();
+    ASSERT_TRUE(loader.loaded);
+    ASSERT_NE(loader.texture, nullptr);
+    testWindow();
+    drawTextureQuad(1.0f, kW, kH, 1.0f, 1.0f, loader.texture.get());
+    EXPECT_EQ(readPixel(400, 300).g, 255);
+    EXPECT_EQ(readPixel(400, 300).r, 0);
+    finishLoaderJobs();
+}
+
+TEST(LoaderJobs, JobsStillWaitingAtExitGiveUp) {
+    RenderWindow* window = theRenderWindow;
+    theRenderWindow = nullptr;
+    loaderJobsReady = false;
+    GatedLoader loader;
+    startLoaderJob(&loader);
+    finishLoaderJobs();  // returns without waiting for the flag
+    EXPECT_EQ(loader.loads, 0);
+    EXPECT_EQ(loaderJobCount(), 0);
+    theRenderWindow = window;
+}
