@@ -1,0 +1,97 @@
+// Member lookup and extraction from the encrypted data archive through libzip (see
+// ArchiveReader.h). libzip decrypts (ZIP AES-256), inflates and checks the CRC-32 or the
+// authentication code while the member is read to its end; the CRC-32 is compared once more
+// over the bytes handed out. Any thread.
+#include "archive/ArchiveReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+#include <zip.h>
+#include <zlib.h>
+
+namespace {
+
+// Members larger than this are refused: the archive holds presets and 3D objects, and a damaged
+// or hostile directory entry must not make the reader allocate without bound.
+constexpr zip_uint64_t kMaxMemberSize = 256ull * 1024 * 1024;
+
+// Closes the archive handle on every path out of extractArchiveMember.
+struct ArchiveHandle {
+    zip_t* archive = nullptr;
+    ~ArchiveHandle() {
+        if (archive) zip_discard(archive);
+    }
+};
+
+bool readMember(zip_t* archive, zip_uint64_t index, const std::string& password,
+                std::vector<unsigned char>& out) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return false;
+    if (stat.size > kMaxMemberSize) return false;
+    zip_file_t* file = zip_fopen_index_encrypted(archive, index, 0, password.c_str());
+    if (!file) return false;
+    out.resize(static_cast<size_t>(stat.size));
+    zip_uint64_t done = 0;
+    bool ok = true;
+    while (ok && done < stat.size) {
+        zip_int64_t n = zip_fread(file, out.data() + done, stat.size - done);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<zip_uint64_t>(n);
+    }
+    // Read once more: the checks run when the end of the member is reached, and a member longer
+    // than its directory entry says is damaged.
+    unsigned char extra;
+    if (ok && zip_fread(file, &extra, 1) != 0) ok = false;
+    if (zip_fclose(file) != 0) ok = false;
+    if (ok && (stat.valid & ZIP_STAT_CRC)) {
+        uLong crc = crc32(0L, Z_NULL, 0);
+        size_t at = 0;
+        while (at < out.size()) {
+            uInt chunk = static_cast<uInt>(std::min<size_t>(out.size() - at, 1u << 30));
+            crc = crc32(crc, out.data() + at, chunk);
+            at += chunk;
+        }
+        if (static_cast<uint32_t>(crc) != stat.crc) ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::string flattenMemberName(const std::string& name) {
+    std::string flat = name;
+    for (char& c : flat) {
+        if (c == '/' || c == '\\')
+            c = '_';
+        else
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return flat;
+}
+
+bool extractArchiveMember(const std::string& archivePath, const std::string& baseName,
+                          const std::string& password, std::vector<unsigned char>& out) {
+    out.clear();
+    if (baseName.empty()) return false;
+    int error = 0;
+    ArchiveHandle handle;
+    handle.archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &error);
+    if (!handle.archive) return false;
+    const std::string wanted = flattenMemberName(baseName);
+    const zip_int64_t count = zip_get_num_entries(handle.archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(handle.archive, static_cast<zip_uint64_t>(i), 0);
+        if (!name || flattenMemberName(name) != wanted) continue;
+        if (readMember(handle.archive, static_cast<zip_uint64_t>(i), password, out)) return true;
+        out.clear();
+        out.shrink_to_fit();
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,20 @@
+// Reader of the data archive ("blow.job"): an AES-256 encrypted ZIP file. Finds one member by
+// name and returns it whole, checked. No GL. Each call opens its own handle on the archive, so
+// calls from different threads do not share state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The name a member is looked up by: every '/' and '\' replaced by '_', letters upper case.
+// A member matches a request when both flatten to the same name, so "PRESET_0.PRL" matches
+// "preset_0.prl", and a member stored as "sub/x.ob3" matches only "sub_x.ob3" (or "sub/x.ob3").
+std::string flattenMemberName(const std::string& name);
+
+// Reads the first member of the archive at `archivePath` whose flattened name equals that of
+// `baseName`, decrypting it with `password`, into `out`. Its CRC-32 (or, for small members, the
+// encryption's authentication code) is verified. Returns false and leaves `out` empty when the
+// archive is missing or unreadable, no member matches, the password is wrong or the data is
+// damaged. Writes nothing anywhere; the password never leaves this function.
+bool extractArchiveMember(const std::string& archivePath, const std::string& baseName,
+                          const std::string& password, std::vector<unsigned char>& out);

@@ -1,0 +1,144 @@
+// The archive reader: the lookup rule (flattened, case-blind names), whole-member extraction
+// and every failure (wrong password, damaged data, missing or broken archive) leaving nothing.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ArchiveTestSupport.h"
+#include "archive/ArchiveReader.h"
+
+namespace {
+
+const std::string kPassword = "t3st-Pa55word";
+
+// Contents long enough to be stored with a CRC (libzip authenticates tiny members only).
+Bytes longContents(char seed, size_t n = 5000) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(seed + i * 7 + (i >> 5));
+    return b;
+}
+
+class ArchiveReaderTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        archive = scratch.file("blow.job");
+        ASSERT_TRUE(writeTestArchive(archive, kPassword,
+                                     {{"PRESET_0.PRL", preset},
+                                      {"deepness/loota2.ob3", box},
+                                      {"Mixed\\Back.bin", back},
+                                      {"tiny.txt", tiny}}));
+    }
+
+    ScratchFolder scratch;
+    std::string archive;
+    const Bytes preset = longContents('p');
+    const Bytes box = longContents('b', 20000);
+    const Bytes back = longContents('m', 300);
+    const Bytes tiny = bytesOf("hi");
+};
+
+TEST_F(ArchiveReaderTest, FindsMembersByFlattenedCaseBlindName) {
+    struct Case {
+        const char* request;
+        const Bytes* expected;  // null: not found
+    } cases[] = {
+        {"preset_0.prl", &preset},
+        {"PRESET_0.PRL", &preset},
+        {"Preset_0.Prl", &preset},
+        {"deepness_loota2.ob3", &box},
+        {"DEEPNESS/LOOTA2.OB3", &box},
+        {"deepness\\loota2.ob3", &box},
+        {"loota2.ob3", nullptr},
+        {"mixed_back.bin", &back},
+        {"mixed/back.bin", &back},
+        {"back.bin", nullptr},
+        {"tiny.txt", &tiny},
+        {"missing.prl", nullptr},
+        {"", nullptr},
+        {"preset_0.prl ", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        Bytes out = bytesOf("left over");
+        const bool found = extractArchiveMember(archive, c.request, kPassword, out);
+        EXPECT_EQ(found, c.expected != nullptr);
+        if (c.expected)
+            EXPECT_EQ(out, *c.expected);
+        else
+            EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST_F(ArchiveReaderTest, WrongOrMissingPasswordGivesNothing) {
+    for (const char* password : {"t3st-Pa55wore", "", "T3ST-PA55WORD"}) {
+        SCOPED_TRACE(password);
+        for (const char* member : {"preset_0.prl", "tiny.txt"}) {
+            Bytes out = bytesOf("left over");
+            EXPECT_FALSE(extractArchiveMember(archive, member, password, out));
+            EXPECT_TRUE(out.empty());
+        }
+    }
+}
+
+TEST_F(ArchiveReaderTest, DamagedMemberIsRefused) {
+    // One flipped byte in the middle of a member's encrypted data: the large member fails its
+    // CRC, the tiny one its authentication code. The other members still read.
+    for (const char* stored : {"PRESET_0.PRL", "tiny.txt"}) {
+        SCOPED_TRACE(stored);
+        ScratchFolder copy;
+        const std::string damaged = copy.file("damaged.job");
+        Bytes bytes = readFile(archive);
+        size_t offset = 0, length = 0;
+        ASSERT_TRUE(memberDataRange(archive, stored, offset, length));
+        ASSERT_GT(length, 20u);  // salt, verifier, data, authentication code
+        bytes[offset + 18 + (length - 28) / 2] ^= 0x40;
+        writeFile(damaged, bytes);
+
+        Bytes out;
+        EXPECT_FALSE(extractArchiveMember(damaged, stored, kPassword, out));
+        EXPECT_TRUE(out.empty());
+        EXPECT_TRUE(extractArchiveMember(damaged, "deepness_loota2.ob3", kPassword, out));
+        EXPECT_EQ(out, box);
+    }
+}
+
+TEST_F(ArchiveReaderTest, MissingBrokenOrTruncatedArchiveGivesNothing) {
+    const std::string garbage = scratch.file("garbage.job");
+    writeFile(garbage, longContents('g', 4000));
+    Bytes whole = readFile(archive);
+    const std::string truncated = scratch.file("truncated.job");
+    writeFile(truncated, Bytes(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)));
+    const std::string folder = scratch.path().string();
+    for (const std::string& path : {scratch.file("none.job"), garbage, truncated, folder}) {
+        SCOPED_TRACE(path);
+        Bytes out = bytesOf("left over");
+        EXPECT_FALSE(extractArchiveMember(path, "preset_0.prl", kPassword, out));
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST_F(ArchiveReaderTest, ConcurrentExtractionsDoNotInterfere) {
+    // Each call opens its own handle; two threads reading different members at once (checked
+    // under the thread sanitizer build) both get their data.
+    bool okA = true, okB = true;
+    std::thread a([&] {
+        for (int i = 0; i < 20; ++i) {
+            Bytes out;
+            okA = okA && extractArchiveMember(archive, "preset_0.prl", kPassword, out) &&
+                  out == preset;
+        }
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 20; ++i) {
+            Bytes out;
+            okB = okB && extractArchiveMember(archive, "deepness_loota2.ob3", kPassword, out) &&
+                  out == box;
+        }
+    });
+    a.join();
+    b.join();
+    EXPECT_TRUE(okA);
+    EXPECT_TRUE(okB);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Writing a whole file safely: the bytes go to a temporary file next to the target, which is
+// renamed over the target only when every byte was written, so a failed write keeps the
+// previous good copy. Used by the data generator's writers; any thread.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Creates the folders leading to `path` (nothing if there are none). False on failure.
+bool makeParentFolders(const std::string& path);
+
+// Writes `size` bytes to `path` through "<path>.tmp" and a rename. False on any failure, with
+// the reason on standard error; the temporary file is removed then.
+bool writeFileAtomically(const std::string& path, const void* data, size_t size);
+inline bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes) {
+    return writeFileAtomically(path, bytes.data(), bytes.size());
+}
+inline bool writeFileAtomically(const std::string& path, const std::string& text) {
+    return writeFileAtomically(path, text.data(), text.size());
+}
