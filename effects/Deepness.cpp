@@ -1,0 +1,351 @@
+// Deepness: loading on the loader thread, and the frame: camera, box rings and cannons in the
+// two-unit box material, then the additive and darkening tubes (burn rings, light tubes, space
+// and warp shells). The scene's numbers come from DeepnessLogic. Render on the main thread.
+#include "effects/Deepness.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "app/window/GlTable.h"
+#include "engine/EngineContext.h"
+#include "engine/ParamBlock.h"
+#include "gfx/ImageLoaders.h"
+#include "gfx/LoaderJob.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/StandardClear.h"
+#include "input/VideoCapture.h"
+
+namespace {
+
+constexpr double kPi = 3.141592;
+constexpr double kTwoPi = 6.283184;
+
+const char* const kSlotNames[10] = {"timer", "advan", "scope", "timer2", "cubes",
+                                    "space", "warp",  "burns", "ganz",   "fov"};
+
+// Slots of the effect.
+constexpr int kTimer = 10, kAdvance = 11, kScope = 12, kTimer2 = 13, kCubes = 14, kSpace = 15,
+              kWarp = 16, kBurns = 17, kGanz = 18, kFov = 19;
+
+// The loader pauses between files so that other start-up work can run.
+void pauseBetweenFiles() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+}
+
+// The live video texture, or null when there is no video.
+Texture* videoTexture() {
+    return theVideoCapture && theVideoCapture->texture ? theVideoCapture->texture.get() : nullptr;
+}
+
+// Binds `texture` on the active unit, or switches texturing off there when there is none.
+void bindOrDisable(Texture* texture) {
+    if (texture) {
+        texture->bind();
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+}  // namespace
+
+Deepness::Deepness() {
+    loadStarted = true;
+    job = startLoaderJob(this);
+}
+
+Deepness::~Deepness() = default;
+
+void Deepness::describe(ParamBlock& block) {
+    describeIdentity(block);
+    for (int k = 0; k < 10; ++k) block.slots[10 + k].name = kSlotNames[k];
+}
+
+void Deepness::load() {
+    pauseBetweenFiles();
+    highlightTexture = loadJpegTexture("data/deepness/phong3.jpg", 3);
+    pauseBetweenFiles();
+    baseTexture = loadJpegTexture("data/deepness/metalli3.jpg", 3);
+    pauseBetweenFiles();
+    glowTextureA = loadJpegTexture("data/deepness/valo2.jpg", 3);
+    pauseBetweenFiles();
+    glowTextureB = loadJpegTexture("data/deepness/valo2.jpg", 3);
+    pauseBetweenFiles();
+    noiseTexture = loadJpegTexture("data/deepness/noise.jpg", 3);
+    pauseBetweenFiles();
+    if (noiseTexture) {
+        noiseTexture->linear = false;  // nearest magnification
+        noiseTexture->applyParameters();
+    }
+    fillBoxSeeds(boxSeeds);
+    if (boxMesh.loadOb3("data/deepness/loota2.ob3")) {
+        pauseBetweenFiles();
+        boxMesh.buildBlendedNormalList(-0.5f);
+    }
+    cannonMesh.loadOb3("data/deepness/tykki.ob3");
+    pauseBetweenFiles();
+    glFinish();  // the drawing context uses these objects as soon as `loaded` is seen
+    loaded.store(true, std::memory_order_release);
+}
+
+void Deepness::render(ParamBlock& block) {
+    if (!loaded.load(std::memory_order_acquire)) return;  // not even the clear
+    const DeepnessInputs in = readDeepnessInputs(block);
+    glDepthMask(GL_TRUE);
+    standardClear(block);
+
+    beginBoxMaterial(block, in.fov);
+    placeCamera(block, in);
+    glPushMatrix();
+    glRotated(in.timer / 50.0, 0, 5, 1);
+    glTranslated(0, 0, 1000);
+    if (block.slots[kCubes].on()) drawBoxRings(block, in);
+    drawCannons(in);
+    endBoxMaterial();
+
+    if (block.slots[kBurns].on()) drawBurnRings(block, in);
+    if (block.slots[kGanz].on()) drawLightTubes(block);
+    drawShells(block, in);
+    glPopMatrix();
+    glDepthMask(GL_TRUE);
+}
+
+// The side view unless "fov" is on, then the stage rotation and the spin.
+void Deepness::placeCamera(const ParamBlock& block, const DeepnessInputs& in) {
+    if (!block.slots[kFov].on()) {
+        glRotated(85, 0, 1, 0);
+        glTranslated(2750, 0, 0);
+    }
+    const SceneRotation stage = stageRotation(in.stage);
+    if (stage.active) glRotated(stage.degrees, stage.x, stage.y, stage.z);
+    const SceneRotation spin = stageSpin(in.stage, in.m);
+    glRotated(spin.degrees, spin.x, spin.y, spin.z);
+}
+
+void Deepness::beginBoxMaterial(const ParamBlock& block, float fov) {
+    resetState();
+    setPerspective(fov, 10, 30000);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glDisable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_LIGHTING);
+    const int source = block.slots[kTimer].choice;
+    const float white[4] = {1, 1, 1, 1};
+
+    // Unit 0: the base picture projected from the screen at a twentieth of its size.
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    Texture* base = source == 2 && videoTexture() ? videoTexture() : baseTexture.get();
+    bindOrDisable(base);
+    const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+    const GLenum generators[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                  GL_TEXTURE_GEN_Q};
+    for (int c = 0; c < 4; ++c) {
+        float plane[4] = {0, 0, 0, 0};
+        plane[c] = 1;
+        glTexGeni(coords[c], GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+        glTexGenfv(coords[c], GL_OBJECT_PLANE, plane);
+        glEnable(generators[c]);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, white);
+    float modelView[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glTranslatef(0.5f, 0.5f, 0);
+    glScalef(0.05f, 0.05f, 1);
+    glMultMatrixf(projection);
+    glMultMatrixf(modelView);
+    glMatrixMode(GL_MODELVIEW);
+
+    // Unit 1: the sphere-mapped highlight added signed to the base: highlight + base - 0.5.
+    gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+    Texture* highlight = source == 1 && videoTexture() ? videoTexture() : highlightTexture.get();
+    bindOrDisable(highlight);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, white);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_ADD_SIGNED_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+}
+
+void Deepness::endBoxMaterial() {
+    gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+    glDisable(GL_TEXTURE_GEN_Q);
+    glDisable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void Deepness::drawBoxRings(const ParamBlock& block, const DeepnessInputs& in) {
+    const float wave = boxWave(in.m);
+    for (int i = 0; i < kDeepnessRings; ++i) {
+        drawBoxRing(block, ringTwist(boxSeeds[i], wave, in.m, in.o), i, in);
+    }
+}
+
+void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in) {
+    const ParamSlot& cubes = block.slots[kCubes];
+    const ParamSlot& scope = block.slots[kScope];
+    const BoxStretch stretch = boxStretch(cubes.count + cubes.choice, cubes.slider1);
+    const double radius = ringRadius(i, in.timer, in.stage, scope.on(), scope.slider2,
+                                     engineContext().audioState().bands[i]);
+    const double a = twist;
+    for (int k = 0; k < kBoxesPerRing; ++k) {
+        glPushMatrix();
+        // Place the box on the ring.
+        glRotated(90 * a, 0, 0, 1);
+        glTranslated(0, 0, -75.0 * i);
+        glTranslated(radius * std::cos(k * kPi / 10), radius * std::sin(k * kPi / 10), 0);
+        glRotated(18.0 * k, 0, 0, 1);
+        if (i % 3 == 0) {
+            glRotated(-22.5 * i, 0, 0, 1);
+        } else {
+            glRotated(-90.0 * i, 0, 0, -1);
+        }
+        // Tumble.
+        if ((k - i) % 3 == 0) {
+            glRotated(-541 * a, std::sin(3.21 * k), std::cos(2.121 * k), std::sin(-3.2421 * k));
+        } else {
+            glRotated(-241 * a, std::cos(-2.21 * k), std::sin(4.121 * k), std::cos(5.2421 * k));
+        }
+        // Shape.
+        if ((k - i) % 5 == 0) {
+            glTranslated(0, 0, -1);
+            glScaled(1, 1, 4);
+            glTranslated(0, 0, 1);
+        }
+        if (k % 17 == 0) {
+            const double w = -23.964 * i;
+            glScaled(1.1 + 0.1 * std::sin(3.321 * k + w), 1.2 + 0.4 * std::sin(3.321 * k + w),
+                     1.1 + 0.1 * std::sin(6.321 * k + w));
+        }
+        if (k % 7 == 0) {
+            glScaled(1.4 + 0.4 * std::sin(3.321 * k - i), 0.8 + 0.2 * std::sin(9.321 * k - i),
+                     1.4 + 0.4 * std::sin(2.321 * k - i));
+        } else {
+            glScaled(1.1 + 0.1 * std::cos(4.321 * k - i), 1.1 + 0.1 * std::cos(5.843 * k - i),
+                     1.1 + 0.1 * std::cos(2.386 * k - i));
+        }
+        const double size = (1.4 + 0.2 * std::sin(7.321 * (k - i))) * 0.04;
+        glScaled(size, size, size);
+        glScaled(stretch.x, stretch.y, stretch.z);
+        boxMesh.callDisplayList();
+        glPopMatrix();
+    }
+}
+
+void Deepness::drawCannons(const DeepnessInputs& in) {
+    const CannonPlacement place = cannonPlacement(in.m, in.o);
+    glPushMatrix();
+    if (place.cannon1Moved) glTranslated(0, 0, place.cannon1Z);
+    glRotated(90, 1, 0, 0);
+    glScaled(0.2, 0.2, 0.2);
+    cannonMesh.callDisplayList();
+    glPopMatrix();
+
+    glPushMatrix();
+    glTranslated(0, 0, place.cannon2Z);
+    glRotated(-90, 1, 0, 0);
+    glScaled(0.2, 0.2, 0.2);
+    cannonMesh.callDisplayList();
+    glPopMatrix();
+}
+
+void Deepness::drawBurnRings(const ParamBlock& block, const DeepnessInputs& in) {
+    tubes.clear();
+    burnRingTubes(in.m, burnScale(block.slots[kBurns].double2), tubes);
+    for (const TubeSpec& tube : tubes) drawTube(tube);
+}
+
+void Deepness::drawLightTubes(const ParamBlock& block) {
+    const ParamSlot& ganz = block.slots[kGanz];
+    tubes.clear();
+    lightTubes(ganz.choice, ganz.count, static_cast<float>(block.timeMs * 0.001), tubes);
+    for (const TubeSpec& tube : tubes) drawTube(tube);
+}
+
+void Deepness::drawShells(const ParamBlock& block, const DeepnessInputs& in) {
+    tubes.clear();
+    if (block.slots[kSpace].on()) spaceShells(in.m, tubes);
+    if (block.slots[kWarp].on()) warpShells(in.m, in.o, tubes);
+    for (const TubeSpec& tube : tubes) drawTube(tube);
+}
+
+Texture* Deepness::tubeTexture(TubeTexture which) const {
+    switch (which) {
+        case TubeTexture::kGlowA:
+            return glowTextureA.get();
+        case TubeTexture::kGlowB:
+            return glowTextureB.get();
+        case TubeTexture::kNoise:
+            return noiseTexture.get();
+    }
+    return nullptr;
+}
+
+void Deepness::drawTube(const TubeSpec& tube) {
+    Texture* texture = tubeTexture(tube.texture);
+    if (!texture) return;
+    texture->bind();
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    int n = tube.n;
+    if (n > 0) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glColor4f(1, 1, 1, tube.alpha);
+    } else {
+        n = -n;
+        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+        glColor4f(1, 1, 1, 1);
+    }
+    const float r = tube.radius;
+    glBegin(GL_QUADS);
+    for (int i = 0; i < n; ++i) {
+        const double a0 = tube.angle0 + i * kTwoPi / n;
+        const double a1 = tube.angle0 + (i + 1) * kTwoPi / n;
+        const float u0 = ((n - i) * tube.uStart + i * tube.uEnd) / n;
+        const float u1 = ((n - i - 1) * tube.uStart + (i + 1) * tube.uEnd) / n;
+        const float x0 = static_cast<float>(r * std::cos(a0)),
+                    y0 = static_cast<float>(r * std::sin(a0));
+        const float x1 = static_cast<float>(r * std::cos(a1)),
+                    y1 = static_cast<float>(r * std::sin(a1));
+        glTexCoord2f(u0, tube.vStart);
+        glVertex3f(x0, y0, tube.z0);
+        glTexCoord2f(u1, tube.vStart);
+        glVertex3f(x1, y1, tube.z0);
+        glTexCoord2f(u1, tube.vEnd);
+        glVertex3f(x1, y1, tube.z1);
+        glTexCoord2f(u0, tube.vEnd);
+        glVertex3f(x0, y0, tube.z1);
+    }
+    glEnd();
+    glDisable(GL_BLEND);
+}
