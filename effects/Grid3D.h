@@ -1,0 +1,56 @@
+// Grid3D: a rotating lattice of translucent stars (three crossed textured squares each) that
+// fills a spherical shell around the viewer and slides through it. Owns its picture and the
+// star's display list; the lattice logic (which points are drawn, in which colour) is pure.
+// Main thread.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/Effect.h"
+
+class Texture;
+
+// One lattice point as it is drawn: its place in lattice units, its tint and its opacity.
+struct GridStar {
+    double x = 0, y = 0, z = 0;
+    float red = 1, green = 1, alpha = 0;
+};
+
+// Opacity of the lattice point (x, y, z): rises from 0 at distance 4 to 0.45 at 5 and falls to 0
+// at 6; positive only inside the shell 4 < r < 6 (the value is not yet limited to 0.5).
+double gridShellOpacity(double x, double y, double z);
+// The lattice offset along one axis from that axis's integral: fmod(t * 0.001, 1), in (-1, 1)
+// with the sign of t.
+double gridOffset(double integral);
+// The stars of one frame, in drawing order (x outer, y, z inner), for the integrals of slots
+// 10, 11 and 12; only points with a positive opacity, which is limited to 0.5.
+std::vector<GridStar> gridStars(double t10, double t11, double t12);
+
+class Grid3D : public Effect {
+  public:
+    // Loads "data/grid3d/grid1.png" and compiles the star list; the render context must be
+    // current.
+    Grid3D();
+    ~Grid3D() override;
+    Grid3D(const Grid3D&) = delete;
+    Grid3D& operator=(const Grid3D&) = delete;
+
+    int id() const override { return 21; }
+    std::string name() const override { return "Grid3D"; }
+    void render(ParamBlock& block) override;
+    void describe(ParamBlock& block) override;
+
+    // Skip the star texels that are fully transparent (an alpha test), which blend to the same
+    // pixels without the cost of blending them; off draws every texel.
+    bool skipClearTexels = true;
+    std::unique_ptr<Texture> image;  // null when the picture could not be loaded
+    unsigned int starList = 0;       // three squares of side 2 through the origin
+
+  private:
+    // The picture, screen texture 4 (slot 11 on) or the live video (slot 12 on, wins); false
+    // when there is nothing to show, with texturing off.
+    bool bindStarTexture(const ParamBlock& block);
+    // Camera depth from slot 16, the lattice scale and its rotation by slots 13 to 15.
+    void placeLattice(const ParamBlock& block);
+    void drawStars(const std::vector<GridStar>& stars);
+};
