@@ -1,0 +1,200 @@
+// VideoLayer: loading the image sets on the loader thread and drawing the chosen picture with
+// its moves, scale, rotation, fade, doubling and shake. render on the main thread (ends with
+// resetState() when it drew), load on the loader thread.
+#include "effects/VideoLayer.h"
+
+#include <GL/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/ParamBlock.h"
+#include "gfx/ImageLoaders.h"
+#include "gfx/LoaderJob.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/ScreenTextures.h"
+#include "gfx/StandardClear.h"
+#include "input/VideoCapture.h"
+
+namespace {
+
+constexpr auto kLoadPause = std::chrono::milliseconds(25);
+
+// Slots of the effect.
+constexpr int kSetSlot = 10;
+constexpr int kImageSlot = 11;
+constexpr int kMoveXSlot = 12;
+constexpr int kMoveYSlot = 13;
+constexpr int kScaleXSlot = 14;
+constexpr int kScaleYSlot = 15;
+constexpr int kBlendSlot = 16;
+constexpr int kDoubleSlot = 17;
+constexpr int kShakeSlot = 18;
+constexpr int kRotateSlot = 19;
+
+bool fileReadable(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+int64_t selector(const ParamSlot& slot) {
+    return static_cast<int64_t>(slot.choice) + slot.count;
+}
+
+// Shake factors for this frame: two fresh random numbers when shaking is on.
+VideoLayerShake shakeFor(const ParamSlot& slot) {
+    if (!slot.on()) return {};
+    const int r1 = std::rand();
+    const int r2 = std::rand();
+    return videoLayerShake(r1, r2);
+}
+
+// A view of 2W x 2H units centred on the window, y downwards, with texturing off; the model-view
+// rotates by `degrees` about z and then scales by (sx, sy).
+void beginPictureView(int w, int h, double degrees, double sx, double sy) {
+    glDisable(GL_TEXTURE_2D);
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-w, w, h, -h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotated(degrees, 0, 0, 1);
+    glScaled(sx, sy, 1);
+}
+
+// Flat, unlit, alpha-blended drawing of `texture` in white at `alpha`; no depth test or writes,
+// no culling. Leaves the texture bound with texturing on.
+void beginPictureState(double alpha, Texture& texture) {
+    gl.glUseProgramObjectARB(0);
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_FLAT);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4d(1, 1, 1, alpha);
+    texture.bind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// Each quad with the picture upright: texture row t = 1 along its top edge.
+void drawPictureQuads(const VideoLayerQuads& quads) {
+    glBegin(GL_QUADS);
+    for (int i = 0; i < quads.count; ++i) {
+        const PictureQuad& q = quads.quads[i];
+        glTexCoord2d(0, 1);
+        glVertex2d(q.left, q.top);
+        glTexCoord2d(1, 1);
+        glVertex2d(q.right, q.top);
+        glTexCoord2d(1, 0);
+        glVertex2d(q.right, q.bottom);
+        glTexCoord2d(0, 0);
+        glVertex2d(q.left, q.bottom);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+std::string videoLayerImagePath(int set, int image) {
+    return "data/imageset" + std::to_string(set) + "/image" + std::to_string(image) + ".png";
+}
+
+VideoLayer::VideoLayer() {
+    loaded = false;
+    loadStarted = true;
+    startLoaderJob(this);
+}
+
+void VideoLayer::describe(ParamBlock& block) {
+    describeIdentity(block);
+    static const char* const kNames[10] = {"setnum", "imgnum", "moveX",  "moveY", "scaleX",
+                                           "scaleY", "blend",  "tuplaa", "randm", "rot z"};
+    for (int i = 0; i < 10; ++i) block.slots[10 + i].name = kNames[i];
+    for (int s : {kSetSlot, kImageSlot, kMoveXSlot, kMoveYSlot, kScaleXSlot, kScaleYSlot})
+        block.slots[s].ctr = -1;
+    block.slots[kMoveXSlot].slider1 = 0;
+    block.slots[kMoveYSlot].slider1 = 0;
+    block.slots[kRotateSlot].slider1 = 0;
+    // Draw over the picture below: keep its colour and depth.
+    block.slots[2].pool1 = 1;
+    block.slots[3].pool1 = 1;
+}
+
+void VideoLayer::load() {
+    // Sets are numbered from 1 without gaps: the first one without an image 1 ends the list.
+    int sets = 0;
+    while (sets < kMaxSets && fileReadable(videoLayerImagePath(sets + 1, 1))) ++sets;
+    setCount = sets;
+    imageCounts.assign(sets, 0);
+    images.clear();
+    images.resize(sets);
+
+    // Within a set, the first image that does not load ends the set.
+    for (int j = 0; j < sets; ++j) {
+        for (int k = 0; k < kMaxImages; ++k) {
+            std::unique_ptr<Texture> image = loadPngTexture(videoLayerImagePath(j + 1, k + 1), 2);
+            const bool ok = image != nullptr;
+            if (ok) {
+                image->setRepeat(false);
+                images[j].push_back(std::move(image));
+                imageCounts[j] += 1;
+            }
+            std::this_thread::sleep_for(kLoadPause);
+            if (!ok) break;
+        }
+    }
+    glFinish();  // the textures are complete before the drawing context uses them
+    loaded = true;
+}
+
+void VideoLayer::render(ParamBlock& block) {
+    standardClear(block);
+    const int w = screenWidth(), h = screenHeight();
+
+    // Keep the blend slot's integral where its reading stays within -1 .. 1.
+    holdBlendIntegral(block.slots[kBlendSlot]);
+    const double alpha = videoSlotReading(block.slots[kBlendSlot]);
+    const double sx = videoSlotReading(block.slots[kScaleXSlot]);
+    const double sy = videoSlotReading(block.slots[kScaleYSlot]);
+
+    // The picture, its shake and where its quad(s) go. The set table belongs to the loader
+    // thread until `loaded` is set.
+    static const std::vector<int> kNoSets;
+    const bool isLoaded = loaded;
+    const VideoLayerPicture picture =
+        chooseVideoLayerPicture(selector(block.slots[kSetSlot]), selector(block.slots[kImageSlot]),
+                                isLoaded, isLoaded ? imageCounts : kNoSets, w, h);
+    const VideoLayerShake shake = shakeFor(block.slots[kShakeSlot]);
+    const VideoLayerQuads quads = videoLayerQuads(
+        picture, videoSlotReading(block.slots[kMoveXSlot]),
+        videoSlotReading(block.slots[kMoveYSlot]), shake, block.slots[kDoubleSlot].on());
+    Texture* texture = pictureTexture(picture);
+    if (texture == nullptr) return;
+
+    // Draw it rotated and scaled about the window's centre, blended over what is there.
+    beginPictureView(w, h, videoLayerRotation(block.slots[kRotateSlot]), sx, sy);
+    beginPictureState(alpha, *texture);
+    drawPictureQuads(quads);
+    resetState();
+}
+
+Texture* VideoLayer::pictureTexture(const VideoLayerPicture& picture) const {
+    switch (picture.source) {
+        case VideoLayerPicture::Source::Video:
+            return theVideoCapture != nullptr ? theVideoCapture->texture.get() : nullptr;
+        case VideoLayerPicture::Source::Image:
+            return images[picture.set][picture.image].get();
+        case VideoLayerPicture::Source::None:
+            break;
+    }
+    return nullptr;
+}

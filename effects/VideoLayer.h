@@ -1,0 +1,47 @@
+// VideoLayer: one textured rectangle, the live video or a still image of the numbered PNG image
+// sets, moved, scaled, rotated, faded, doubled and shaken by its slots. Owns the image textures,
+// loaded by its loader job at start-up. render and describe on the main thread, load on the
+// loader thread.
+#pragma once
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/VideoLayerLogic.h"
+#include "engine/Effect.h"
+#include "gfx/Texture.h"
+
+// "data/imageset<set>/image<image>.png", both numbers 1-based.
+std::string videoLayerImagePath(int set, int image);
+
+class VideoLayer : public Effect, public EffectLoader {
+  public:
+    static constexpr int kMaxSets = 256;
+    static constexpr int kMaxImages = 256;  // per set
+
+    // Starts the loader job; the images arrive once the application lets loading begin. The job
+    // must have finished (or been given up by finishLoaderJobs) before the effect is destroyed,
+    // and the effect is destroyed with a GL context current (it deletes its textures).
+    VideoLayer();
+
+    int id() const override { return 8; }
+    std::string name() const override { return "VideoLayer"; }
+    // Draws over the picture below (describe keeps colour and depth); ends with resetState()
+    // when it drew, and leaves the state untouched apart from the clear when it did not.
+    void render(ParamBlock& block) override;
+    void describe(ParamBlock& block) override;
+    // Loader thread, loader context current: finds the sets and loads every image.
+    void load() override;
+
+    std::atomic<bool> loaded{false};  // set by load() once every image is in place
+    bool loadStarted = false;
+    int setCount = 0;
+    std::vector<std::vector<std::unique_ptr<Texture>>> images;  // [set][image]
+    std::vector<int> imageCounts;                               // images loaded per set
+
+  private:
+    // The texture of `picture`: the live video texture or a loaded image; null when there is
+    // none (no picture, or no video capture).
+    Texture* pictureTexture(const VideoLayerPicture& picture) const;
+};
