@@ -1,0 +1,108 @@
+// Generaatio: camera, growth step and additive feather drawing. Main thread, render context
+// current; leaves the state of resetState() with additive blending on.
+#include "effects/Generaatio.h"
+
+#include <GL/glu.h>
+
+#include <cmath>
+
+#include "engine/ParamBlock.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/ScreenTextures.h"
+#include "gfx/StandardClear.h"
+
+namespace {
+
+constexpr int kStrips = 4;  // each feather: four strips turned 45 degrees apart about its axis
+
+// Sections of a feather of length L along its axis.
+int sectionCount(double length) {
+    return static_cast<int>(length / 3 + 2);
+}
+
+// Where section t (0..1) of a feather of length L lies along the axis, and its half width.
+double alongAxis(double t, double length) {
+    return (1 - (1 - t) * (1 - t)) * length;
+}
+double halfWidth(double t) {
+    return t < 0.5 ? 1 : 4 - 4 * t;
+}
+
+// Perspective view, additive untextured flat drawing without depth test or culling.
+void beginGrowthScene() {
+    glViewport(0, 0, screenWidth(), screenHeight());
+    setPerspective(90, 0.1f, 5000);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glShadeModel(GL_FLAT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glClearColor(0, 0, 0, 0);
+}
+
+}  // namespace
+
+void Generaatio::describe(ParamBlock& block) {
+    describeIdentity(block);
+    const char* names[10] = {"time", "zoom", "rot y", "?", "tekno", "?", "?", "?", "", ""};
+    for (int i = 0; i < 10; ++i) block.slots[10 + i].name = names[i];
+    block.slots[12].slider1 = 0;
+    block.slots[14].slider1 = 10;
+}
+
+void Generaatio::render(ParamBlock& block) {
+    beginGrowthScene();
+    standardClear(block);
+
+    // The camera eases toward a point near the tip and circles slowly with the "time" integral.
+    const double a = block.slots[10].double2;
+    camera.update(a, growth.tipEnd(), growth.random);
+    const GrowthVec eye = camera.eye();
+    gluLookAt(eye.x, eye.y, eye.z, camera.target.x, camera.target.y, camera.target.z, 0, 1, 0);
+
+    // Grow one frame's step (the "time" slot's term, not scaled by frame time), then draw what
+    // the walk reached. Growth does not depend on drawing, and additive drawing does not depend
+    // on order, so drawing after the walk gives the picture of drawing during it.
+    const GeneraatioGrowth::Walk walk = growth.walk(block.slots[10].double1);
+    drawSegments(walk.begin, walk.end);
+    growth.finishWalk(walk);
+
+    resetState();
+}
+
+void Generaatio::drawSegments(int begin, int end) {
+    for (int k = begin; k < end; ++k) drawFeather(k);
+}
+
+void Generaatio::drawFeather(int k) {
+    const GrowthSegment& s = growth.segments[k];
+    const GrowthVec& p = s.position;
+    const GrowthVec& d = s.direction;
+    const GrowthVec w = featherSide(d);
+    float rgb[3];
+    segmentColour(k, s.birth, rgb);
+    glColor3f(rgb[0], rgb[1], rgb[2]);
+    const int n = sectionCount(s.length);
+    for (int i = 0; i < kStrips; ++i) {
+        glPushMatrix();
+        if (i > 0) {
+            glTranslated(p.x, p.y, p.z);
+            glRotated(45.0 * i, d.x, d.y, d.z);
+            glTranslated(-p.x, -p.y, -p.z);
+        }
+        glBegin(GL_QUAD_STRIP);
+        for (int j = 0; j <= n; ++j) {
+            const double t = static_cast<double>(j) / n;
+            const double along = alongAxis(t, s.length);
+            const double h = halfWidth(t);
+            const GrowthVec c{p.x + along * d.x, p.y + along * d.y, p.z + along * d.z};
+            glVertex3d(c.x - h * w.x, c.y - h * w.y, c.z - h * w.z);
+            glVertex3d(c.x + h * w.x, c.y + h * w.y, c.z + h * w.z);
+        }
+        glEnd();
+        glPopMatrix();
+    }
+}
