@@ -5,16 +5,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/ShowTimeline.h"
+#include "app/VideoRecorder.h"
 #include "app/window/RenderWindow.h"
+#include "archive/ArchiveReader.h"
+#include "archive/ArchiveSettings.h"
 #include "effects/ShowRegistry.h"
 #include "engine/EffectRegistry.h"
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
 #include "gfx/DataFile.h"
+#include "gfx/LayerToggles.h"
+#include "gfx/LoaderJob.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/ScreenTextures.h"
+#include "input/MusicPlayer.h"
+#include "input/VideoCapture.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+
+namespace {
+constexpr const char* kMusicPath = "data/duvedodaro.mp3";
+constexpr const char* kRightStartPreset = "presets/brisko/right/bank0/set0/preset_0.prl";
+}  // namespace
 
 App::App() = default;
 App::~App() = default;
@@ -33,9 +48,19 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     engine.random = std::rand;
     theEngine = &engine;
 
+    // Presets and 3D objects missing on disk are served from the data archive.
+    DataFile::setArchiveLookup(
+        [password = archivePassword()](const std::string& name, std::vector<unsigned char>& out) {
+            return extractArchiveMember("blow.job", name, password, out);
+        });
+
     registry = new EffectRegistry(this);
     addShowEffects(*registry);
     engine.registry = registry;
+    screenTextures = new ScreenTextures(800, 600);
+    layerPasses = std::make_unique<ScreenLayerPasses>();
+    engine.passes = layerPasses.get();
+    video = new VideoCapture();
     width = 800;
     height = 600;
 }
@@ -43,17 +68,86 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
 void App::run() {
     frameCount = 0;
     ready = true;
-    startTick = platform::ticks();
+    loaderJobsReady = true;
+    waitForLoading();
+
+    music = new MusicPlayer();
+    music->load(kMusicPath);
+    if (options.startAtMs > 0) {
+        music->seek(options.startAtMs);
+        video->seek(options.startAtMs);
+    }
+    video->start();
+    if (!options.recordPath.empty()) {
+        if (!startRecording()) window->quitRequested = 1;
+    } else {
+        music->play();
+    }
+    startTick = platform::ticks() - static_cast<uint32_t>(options.startAtMs);
+
     for (Layer*& layer : layers) layer = new Layer(this);
     currentLayer = 0;
     layers[0]->effectIndex = 9;
     {
-        DataFile right("presets/brisko/right/bank0/set0/preset_0.prl", "rb");
+        DataFile right(kRightStartPreset, "rb");
         if (!right.failed()) {
             for (int i = 4; i < 8; ++i) loadLayer(*layers[i], right);
         }
     }
     showLoop();
+    music->stop();
+    if (recorder) finishRecording();
+}
+
+// Waits for the effects' loader jobs, showing their progress in the window meanwhile. The show
+// time starts only afterwards, so the timeline is unaffected by how long loading takes.
+void App::waitForLoading() {
+    const int total = loaderJobCount();
+    for (;;) {
+        const int left = loaderJobCount();
+        if (left == 0) break;
+        if (window->active && window->quitRequested == 0) {
+            window->makeCurrent();
+            drawLoadingScreen(total - left, total);
+            window->present();
+        }
+        hostWindow->pumpMessages();
+        window->pumpMessages();
+        platform::sleepMs(100);
+    }
+}
+
+void App::drawLoadingScreen(int done, int total) {
+    glViewport(0, 0, width, height);
+    glClearColor(0.02f, 0.02f, 0.04f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float x0 = width * 0.25f, x1 = width * 0.75f, y0 = height * 0.48f, y1 = height * 0.52f;
+    const float fill = total > 0 ? x0 + (x1 - x0) * static_cast<float>(done) / total : x0;
+    glColor3f(0.35f, 0.35f, 0.4f);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(x0 - 2, y0 - 2);
+    glVertex2f(x1 + 2, y0 - 2);
+    glVertex2f(x1 + 2, y1 + 2);
+    glVertex2f(x0 - 2, y1 + 2);
+    glEnd();
+    glColor3f(0.85f, 0.85f, 0.9f);
+    glRectf(x0, y0, fill, y1);
+    if (rasterFontBuilt) {
+        char text[64];
+        std::snprintf(text, sizeof text, "loading %d/%d", done, total);
+        glRasterPos2f(x0, y1 + 12);
+        glListBase(rasterFontBase);
+        glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+    }
+    glColor3f(1, 1, 1);
 }
 
 int App::fpsFromTicks(const uint32_t (&ticks)[10]) {
@@ -72,12 +166,14 @@ void App::showLoop() {
     while (window->keyPressed[VK_ESCAPE] == 0 && window->quitRequested == 0) {
         if (window->active) {
             window->makeCurrent();
+            if (video != nullptr && !video->paused) video->update();
             pushFrameTick(platform::ticks());
             fps = fpsFromTicks(tickHistory);
             frameCount += 1;
             const int32_t t = static_cast<int32_t>(platform::ticks() - startTick);
             sources.update();
             glViewport(0, 0, width, height);
+            drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
             const ShowPick pick = showTimeline(t);
             if (!(pick == lastPick)) {
                 platform::log("t=%d ms: layer set %d, preset %d", t, pick.set, pick.preset);
@@ -85,10 +181,13 @@ void App::showLoop() {
             }
             presets.loadShowPreset(0, pick.set, pick.preset);
             drawLayers(t);
+            captureScreen(25);
+            resetState();
+            if (recorder) recordFrame();
             window->present();
             ready = true;
             platform::advanceFrame();
-            platform::sleepMs(10);
+            if (!recorder) platform::sleepMs(10);
             if (options.maxFrames > 0 && frameCount >= options.maxFrames) break;
         }
         hostWindow->pumpMessages();
@@ -98,15 +197,87 @@ void App::showLoop() {
 }
 
 void App::drawLayers(int32_t t) {
+    resetState();
     for (Layer* layer : layers) {
         if (layer != nullptr) layer->update(t);
     }
+    resetState();
 }
 
 void App::shutdown() {
+    finishLoaderJobs();
+    window->makeCurrent();
+    delete video;
+    video = nullptr;
+    engine.passes = nullptr;
+    delete screenTextures;
+    screenTextures = nullptr;
     delete registry;
     registry = nullptr;
     engine.registry = nullptr;
+}
+
+// ---- Recording -----------------------------------------------------------------------------
+
+bool App::startRecording() {
+    const int step = static_cast<int>(platform::fixedStep());
+    const int fps = step > 0 ? 1000 / step : 25;
+    recorder = std::make_unique<VideoRecorder>();
+    if (!MusicDecoder::decodeAll(kMusicPath, options.startAtMs, recordedMusic)) {
+        recordedMusic.clear();
+    }
+    if (options.maxFrames == 0) {
+        // Unbounded: record until the music ends.
+        const int64_t ms = static_cast<int64_t>(recordedMusic.size() / 2) * 1000 / 44100;
+        options.maxFrames = static_cast<int>(ms / (step > 0 ? step : 40));
+        if (options.maxFrames <= 0) options.maxFrames = 25 * 60;
+    }
+    if (!recorder->open(options.recordPath, width, height, fps, true)) {
+        std::fprintf(stderr, "cannot record to %s: %s\n", options.recordPath.c_str(),
+                     recorder->error().c_str());
+        recorder.reset();
+        return false;
+    }
+    return true;
+}
+
+// Adds the frame just drawn and the music of the same span of show time.
+void App::recordFrame() {
+    int w = 0, h = 0;
+    std::string rgba;
+    if (!window->readBackBuffer(w, h, rgba)) return;
+    recorder->addFrame(reinterpret_cast<const uint8_t*>(rgba.data()));
+    const int n = recorder->framesWritten();
+    const int64_t step = platform::fixedStep() > 0 ? platform::fixedStep() : 40;
+    const int64_t from = (n - 1) * step * 44100 / 1000, to = n * step * 44100 / 1000;
+    std::vector<int16_t> span(static_cast<size_t>(to - from) * 2, 0);
+    for (int64_t i = from; i < to && static_cast<size_t>(i * 2 + 1) < recordedMusic.size(); ++i) {
+        span[(i - from) * 2] = recordedMusic[i * 2];
+        span[(i - from) * 2 + 1] = recordedMusic[i * 2 + 1];
+    }
+    recorder->addAudio(span.data(), static_cast<int>(to - from));
+    if (n % 25 == 0 || n == options.maxFrames) {
+        if (options.maxFrames > 0) {
+            std::fprintf(stderr, "\rrecording: frame %d/%d (%.1f s of show time)", n,
+                         options.maxFrames, n * step / 1000.0);
+        } else {
+            std::fprintf(stderr, "\rrecording: frame %d (%.1f s of show time)", n,
+                         n * step / 1000.0);
+        }
+        std::fflush(stderr);
+    }
+}
+
+void App::finishRecording() {
+    std::fputc('\n', stderr);
+    if (recorder->finish()) {
+        std::fprintf(stderr, "recorded %d frames to %s\n", recorder->framesWritten(),
+                     options.recordPath.c_str());
+    } else {
+        std::fprintf(stderr, "recording failed: %s\n", recorder->error().c_str());
+        window->errorReported = true;
+    }
+    recorder.reset();
 }
 
 void App::writeScreenshot() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/PresetLibrary.h"
 #include "engine/EngineContext.h"
@@ -12,6 +13,11 @@
 
 class EffectRegistry;
 class Layer;
+class LayerPasses;
+class MusicPlayer;
+class ScreenTextures;
+class VideoCapture;
+class VideoRecorder;
 class HostWindow;
 class RenderWindow;
 class ControlWindow;
@@ -20,6 +26,8 @@ class ControlWindow;
 struct RunOptions {
     int maxFrames = 0;            // stop after this many frames; 0: run until Escape or close
     std::string screenshotPath;   // PNG of the last frame's picture, written when the loop ends
+    int startAtMs = 0;            // show time of the first frame (music and video sought to it)
+    std::string recordPath;       // MP4 of the show with its music, rendered off-screen
 };
 
 class App {
@@ -39,6 +47,8 @@ public:
     static int fpsFromTicks(const uint32_t (&ticks)[10]);
 
     EffectRegistry* registry = nullptr;
+    ScreenTextures* screenTextures = nullptr;
+    VideoCapture* video = nullptr;
     RenderWindow* window = nullptr;
     ControlWindow* controlWindow = nullptr;
     HostWindow* hostWindow = nullptr;
@@ -64,9 +74,20 @@ public:
     EngineContext engine;
     // Layer sets of the preset library (the show timeline's and the performer's).
     PresetLibrary presets{layers, currentBank, currentSet};
+    // The show's music; created by run.
+    MusicPlayer* music = nullptr;
 
 private:
+    void waitForLoading();
+    void drawLoadingScreen(int done, int total);
+    bool startRecording();
+    void recordFrame();
+    void finishRecording();
     void writeScreenshot();
+
+    std::unique_ptr<LayerPasses> layerPasses;
+    std::unique_ptr<VideoRecorder> recorder;
+    std::vector<int16_t> recordedMusic;  // the music from the start time, 44.1 kHz stereo
 };
 
 // The one App; set first thing in App::init and never cleared.

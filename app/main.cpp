@@ -40,17 +40,37 @@ int main(int argc, char** argv) {
     unsigned fixedStep = 0;
     std::string screenshot;
     std::string data;
+    int startAt = 0;
+    std::string record;
+    double duration = 0;
     cli.add_flag("--windowed", windowed, "stay in a window instead of switching to full screen");
     cli.add_option("--frames", frames, "stop after N frames")->check(CLI::NonNegativeNumber);
     cli.add_option("--fixed-step", fixedStep,
                    "advance the clock by MS per frame instead of real time (deterministic runs)");
     cli.add_option("--screenshot", screenshot, "write the last frame's picture to FILE (PNG)");
     cli.add_option("--data", data, "folder holding data/, shaders/, presets/ and blow.job");
+    cli.add_option("--start-at", startAt, "begin at show time MS (music and video sought to it)")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--record", record,
+                   "render off-screen with the fixed-step clock (25 fps unless --fixed-step "
+                   "says otherwise) and write an MP4 of the show with its music to FILE");
+    cli.add_option("--duration", duration, "with --record: seconds of show to record")
+        ->check(CLI::PositiveNumber);
     cli.add_flag("--verbose", verbose, "diagnostics on standard error");
     CLI11_PARSE(cli, argc, argv);
 
     platform::setVerbose(verbose);
     if (!screenshot.empty()) screenshot = std::filesystem::absolute(screenshot).string();
+    if (!record.empty()) {
+        // A recording is made off-screen at a fixed frame rate, whatever the display.
+        record = std::filesystem::absolute(record).string();
+        windowed = true;
+        if (fixedStep == 0) fixedStep = 40;
+        if (duration > 0 && frames == 0) {
+            frames = static_cast<int>(duration * 1000.0 / fixedStep + 0.5);
+        }
+        platform::useOffscreen();
+    }
     const std::filesystem::path folder = dataFolder(data, argv[0]);
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
@@ -68,6 +88,8 @@ int main(int argc, char** argv) {
     app = new App();
     app->options.maxFrames = frames;
     app->options.screenshotPath = screenshot;
+    app->options.startAtMs = startAt;
+    app->options.recordPath = record;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/AlsaQuiet.h"
 #include "platform/Platform.h"
 
 namespace platform {
@@ -15,6 +16,7 @@ AudioOutput::~AudioOutput() {
 
 bool AudioOutput::init(PullProc proc) {
     close();
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log("audio: cannot start the audio system: %s", SDL_GetError());
         return false;

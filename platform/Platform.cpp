@@ -15,6 +15,11 @@ std::atomic<bool> verboseOn{false};
 bool started = false;
 }  // namespace
 
+void useOffscreen() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
 bool init() {
     if (started) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -24,6 +29,9 @@ bool init() {
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") &&
         !std::getenv("WAYLAND_DISPLAY")) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // A machine without a display is heard by nobody either: play to the silent driver
+        // unless one was asked for.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         // No display to open: render off-screen instead (recording, tests, servers).

@@ -5,6 +5,9 @@
 
 namespace platform {
 
+// Asks for off-screen rendering and silent audio output; call before init().
+void useOffscreen();
+
 // Starts the windowing, event and timer services. False (with a message on standard error)
 // when no video driver can be started.
 bool init();

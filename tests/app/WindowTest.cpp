@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "app/App.h"
@@ -205,6 +206,7 @@ TEST(RasterFont, GlyphsDrawAtTheRasterPositionWithTheirAdvance) {
 
 TEST(ShowLoop, EscapeEndsTheLoopAndStaysLatched) {
     RenderWindow& w = testWindow();
+    std::filesystem::current_path(TORK_RUNTIME_DIR);
     App app;
     HostWindow host;
     app.init(&host, &w, nullptr);
@@ -213,10 +215,12 @@ TEST(ShowLoop, EscapeEndsTheLoopAndStaysLatched) {
     EXPECT_EQ(app.frameCount, 0);
     EXPECT_EQ(w.keyPressed[VK_ESCAPE], 1);
     w.keyPressed[VK_ESCAPE] = 0;
+    app.shutdown();
 }
 
 TEST(ShowLoop, ClosingTheWindowEndsTheLoop) {
     RenderWindow& w = testWindow();
+    std::filesystem::current_path(TORK_RUNTIME_DIR);
     App app;
     HostWindow host;
     app.init(&host, &w, nullptr);
@@ -229,4 +233,5 @@ TEST(ShowLoop, ClosingTheWindowEndsTheLoop) {
     EXPECT_EQ(app.frameCount, 1);
     EXPECT_EQ(w.quitRequested, 1);
     w.quitRequested = 0;
+    app.shutdown();
 }

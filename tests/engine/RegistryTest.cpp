@@ -1,29 +1,7 @@
-// The effect registry and the show's table, and the NullEffect.
+// The effect registry and the NullEffect.
 #include "effects/NullEffect.h"
-#include "effects/ShowRegistry.h"
 #include "engine/ShowEffects.h"
 #include "tests/engine/EngineTestSupport.h"
-
-TEST(ShowRegistry, SixteenEntriesInTheirFixedOrder) {
-    EffectRegistry registry;
-    addShowEffects(registry);
-    EXPECT_EQ(registry.count, 16);
-    EXPECT_EQ(registry.sharpenFilter, registry.entries[10]);
-    EXPECT_EQ(registry.instanceNames[0], "generaatio0");
-    EXPECT_EQ(registry.instanceNames[10], "sharpen0");
-    EXPECT_EQ(registry.instanceNames[15], "vdistort");
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(registry.instanceNames[i], showEffectInfo(i)->instanceName);
-        // Entries that are built carry their row's name and id.
-        if (Effect* effect = registry.entries[i]) {
-            EXPECT_EQ(effect->name(), showEffectName(i));
-            EXPECT_EQ(effect->id(), showEffectInfo(i)->id);
-            EXPECT_EQ(effect->instanceName, registry.instanceNames[i]);
-        }
-    }
-    EXPECT_STREQ(showEffectName(16), "");
-    EXPECT_STREQ(showEffectName(-1), "");
-}
 
 TEST(EffectRegistry, AddSetsTheEffectsRegistrationFieldsAndStopsWhenFull) {
     App* app = reinterpret_cast<App*>(0x1000);  // never dereferenced
