@@ -217,6 +217,20 @@ void App::shutdown() {
     engine.registry = nullptr;
 }
 
+bool App::writeEffectDefaults(const std::string& folder) {
+    Layer layer(this);
+    for (int e = 0; e < layer.effectCount(); ++e) {
+        if (registry->at(e) == nullptr) continue;
+        layer.effectIndex = e;
+        const std::string path = folder + "/effect_" + std::to_string(e) + ".prs";
+        if (!writeFileSafely(path, [&](DataFile& f) { return saveLayer(layer, f); })) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // ---- Recording -----------------------------------------------------------------------------
 
 bool App::startRecording() {

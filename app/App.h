@@ -42,6 +42,10 @@ public:
     void drawLayers(int32_t t);
     void shutdown();
 
+    // Writes each registry entry's freshly described block as an effect preset
+    // (DIR/effect_<index>.prs): the starting point for writing layer sets by hand.
+    bool writeEffectDefaults(const std::string& folder);
+
     // Frames per second from the ten stored ticks: 1000 / (span / 10), truncated; 0 for a
     // zero span.
     static int fpsFromTicks(const uint32_t (&ticks)[10]);

@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
     cli.add_option("--duration", duration, "with --record: seconds of show to record")
         ->check(CLI::PositiveNumber);
     cli.add_flag("--verbose", verbose, "diagnostics on standard error");
+    std::string describeFolder;
+    cli.add_option("--describe-effects", describeFolder,
+                   "write every effect's default block as DIR/effect_<index>.prs and exit "
+                   "(dump them with `prl dump` to start a layer set)");
     CLI11_PARSE(cli, argc, argv);
 
     platform::setVerbose(verbose);
@@ -81,6 +85,12 @@ int main(int argc, char** argv) {
     }
     platform::log("data folder: %s", folder.c_str());
     if (fixedStep > 0) platform::useFixedStep(fixedStep);
+    if (!describeFolder.empty()) {
+        describeFolder = std::filesystem::absolute(describeFolder).string();
+        std::filesystem::current_path(folder, ec);
+        windowed = true;
+        platform::useOffscreen();
+    }
     if (!platform::init()) return 1;
 
     hostWindow = new HostWindow();
@@ -99,6 +109,12 @@ int main(int argc, char** argv) {
     hostWindow->renderWindow = theRenderWindow;
     buildRasterFont();
     app->init(hostWindow, theRenderWindow, controlWindow);
+    if (!describeFolder.empty()) {
+        std::filesystem::create_directories(describeFolder, ec);
+        const bool written = app->writeEffectDefaults(describeFolder);
+        app->shutdown();
+        return written ? 0 : 1;
+    }
     app->run();
     app->shutdown();
 
