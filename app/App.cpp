@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveSettings.h"
 #include "effects/ShowRegistry.h"
+#include "engine/Effect.h"
 #include "engine/EffectRegistry.h"
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
@@ -165,6 +167,7 @@ void App::showLoop() {
     ShowPick lastPick{-99, -99};
     while (window->keyPressed[VK_ESCAPE] == 0 && window->quitRequested == 0) {
         if (window->active) {
+            const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();
             if (video != nullptr && !video->paused) video->update();
             pushFrameTick(platform::ticks());
@@ -185,6 +188,9 @@ void App::showLoop() {
             resetState();
             if (recorder) recordFrame();
             window->present();
+            frameTimesMs.push_back(std::chrono::duration<double, std::milli>(
+                                       std::chrono::steady_clock::now() - frameStart)
+                                       .count());
             ready = true;
             platform::advanceFrame();
             if (!recorder) platform::sleepMs(10);
@@ -198,10 +204,25 @@ void App::showLoop() {
 
 void App::drawLayers(int32_t t) {
     resetState();
-    for (Layer* layer : layers) {
-        if (layer != nullptr) layer->update(t);
+    for (int i = 0; i < 8; ++i) {
+        if (layers[i] != nullptr) layers[i]->update(t);
+        if (options.checkGl) checkGlError(i);
     }
     resetState();
+}
+
+// Reports a GL error left by layer `index` (its effect or its passes) and ends the show.
+void App::checkGlError(int index) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) return;
+    const Layer* layer = layers[index];
+    const Effect* effect = layer ? registry->at(layer->effectIndex) : nullptr;
+    char text[160];
+    std::snprintf(text, sizeof text, "GL error 0x%04x after layer %d (%s) at frame %d", error,
+                  index, effect ? effect->name().c_str() : "no effect", frameCount);
+    window->reportError(text);
+    while (glGetError() != GL_NO_ERROR) {
+    }
 }
 
 void App::shutdown() {

@@ -28,6 +28,7 @@ struct RunOptions {
     std::string screenshotPath;   // PNG of the last frame's picture, written when the loop ends
     int startAtMs = 0;            // show time of the first frame (music and video sought to it)
     std::string recordPath;       // MP4 of the show with its music, rendered off-screen
+    bool checkGl = false;         // check for a GL error after every layer; one ends the show
 };
 
 class App {
@@ -71,6 +72,8 @@ public:
     uint32_t startTick = 0;
 
     RunOptions options;
+    // Milliseconds each frame took from its start to after presenting (sleep excluded).
+    std::vector<double> frameTimesMs;
 
     // The 138 modulation sources, shared by every block.
     ModSourceTable sources;
@@ -88,6 +91,7 @@ private:
     void recordFrame();
     void finishRecording();
     void writeScreenshot();
+    void checkGlError(int layerIndex);
 
     std::unique_ptr<LayerPasses> layerPasses;
     std::unique_ptr<VideoRecorder> recorder;

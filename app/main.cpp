@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     cli.add_option("--duration", duration, "with --record: seconds of show to record")
         ->check(CLI::PositiveNumber);
     cli.add_flag("--verbose", verbose, "diagnostics on standard error");
+    bool checkGl = false;
+    cli.add_flag("--check-gl", checkGl, "check for a GL error after every layer; one ends the "
+                 "show with an error (exit status 1)");
     std::string describeFolder;
     cli.add_option("--describe-effects", describeFolder,
                    "write every effect's default block as DIR/effect_<index>.prs and exit "
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
     app->options.screenshotPath = screenshot;
     app->options.startAtMs = startAt;
     app->options.recordPath = record;
+    app->options.checkGl = checkGl;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {
