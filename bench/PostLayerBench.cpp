@@ -1,32 +1,24 @@
 // PostLayer at its default block (nothing drawn, nothing cleared), with the veil, and with the
 // 7 x 6 tile grid.
-#include "app/window/RenderWindow.h"
 #include "bench/Bench.h"
 #include "effects/PostLayer.h"
-#include "engine/ParamBlock.h"
-#include "gfx/ScreenTextures.h"
 
 namespace {
 
-struct PostBench {
-    PostLayer post;
-    ParamBlock block;
-};
-
-PostBench* bench = nullptr;  // lives until the process ends, like the show's own objects
+// Lives until the process ends, like the show's own objects.
+EffectBench<PostLayer>& post = *new EffectBench<PostLayer>();
 
 // A fresh block of PostLayer, evaluated once; `setUp` switches on what the case draws.
 void prepare(void (*setUp)(ParamBlock&)) {
-    if (theScreenTextures == nullptr) new ScreenTextures(800, 600);
-    if (bench == nullptr) bench = new PostBench();
-    bench->block = ParamBlock();
-    bench->post.describe(bench->block);
-    bench->block.evaluate(1000);
-    if (setUp) setUp(bench->block);
+    prepareScreens();
+    post.describeFresh();
+    post.block->evaluate(1000);
+    if (setUp) setUp(*post.block);
 }
 
+// The block as it is: every frame draws the same.
 void frame() {
-    bench->post.render(bench->block);
+    post.effect->render(*post.block);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "engine/ParamBlock.h"
 #include "gfx/ContrastSharpenPass.h"
 #include "gfx/ScreenPasses.h"
-#include "gfx/ScreenTextures.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ struct FilterBench {
     EngineContext context;
 
     FilterBench() {
-        if (theScreenTextures == nullptr) new ScreenTextures(800, 600);
+        prepareScreens();
         registry.add(std::make_unique<SharpenFilter>(), 0, "sharpen0");
         registry.sharpenFilter = registry.at(0);
         context.sources = &sources;

@@ -6,21 +6,16 @@
 
 #include "bench/Bench.h"
 #include "effects/VideoLayer.h"
-#include "engine/ParamBlock.h"
-#include "gfx/LoaderJob.h"
-#include "gfx/ScreenTextures.h"
 #include "input/VideoCapture.h"
 
 namespace {
 
 // Made once and kept until the process ends, as in the show.
 VideoCapture* video = nullptr;
-VideoLayer* layer = nullptr;
-ParamBlock block;
-double showMs = 0;
+EffectBench<VideoLayer>& layer = *new EffectBench<VideoLayer>();
 
 void setUpVideoLayer() {
-    if (theScreenTextures == nullptr) new ScreenTextures(800, 600);
+    prepareScreens();
     if (video == nullptr) {
         video = new VideoCapture();
         // Without "data/video/video1.avi" the texture stays black; the draw costs the same.
@@ -32,21 +27,10 @@ void setUpVideoLayer() {
         }
         video->stop();  // the texture keeps the frame
     }
-    if (layer == nullptr) {
-        layer = new VideoLayer();
-        loaderJobsReady = true;
-        waitForLoaderJobs();
-        finishLoaderJobs();  // every job has finished: this only joins the loader threads
-    }
-    block = ParamBlock();
-    layer->describe(block);
-    showMs = 0;
+    layer.describeFresh();
+    layer.showMs = 0;
 }
 
 }  // namespace
 
-TORK_BENCH_CASE("VideoLayer: default block", setUpVideoLayer, [] {
-    showMs += 20;
-    block.evaluate(showMs);
-    layer->render(block);
-});
+TORK_BENCH_CASE("VideoLayer: default block", setUpVideoLayer, [] { layer.frame(20); });

@@ -18,22 +18,6 @@ constexpr double kCopyS = 0.78125;
 constexpr double kCopyT = 0.5859375;
 constexpr double kBorder = 0.004;  // height of a border line, in screen units
 
-// Unit-square projection (y down), no depth, culling or blending, flat shading.
-void beginUnitSquare() {
-    glDisable(GL_TEXTURE_2D);
-    glViewport(0, 0, screenWidth(), screenHeight());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 1, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-}
-
 // A full-width quad from y0 to y1 (inside a GL_QUADS batch).
 void fullWidthQuad(double y0, double y1) {
     glVertex2d(0, y0);
@@ -91,7 +75,9 @@ void DistLayer::render(ParamBlock& block) {
     captureScreen(24);
     standardClear(block);
 
-    beginUnitSquare();
+    // The unit square over the whole window, y downwards.
+    glDisable(GL_TEXTURE_2D);
+    setFlatUnitSquare();
     Texture* copy = screenTexture(24);
     if (copy != nullptr) copy->bind();
     glColor4f(1, 1, 1, 1);

@@ -42,20 +42,10 @@ void drawCell(int k, int n, int w, int h) {
     glVertex2d(x0, y0 + ch);
 }
 
-// Window-sized pixel projection (y down), no depth, culling or blending, flat, white.
+// The flat 2D state over the window, texturing off, white.
 void beginTileGrid(int w, int h) {
     glDisable(GL_TEXTURE_2D);
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    setFlat2D(w, h);
     glColor4f(1, 1, 1, 1);
 }
 

@@ -17,16 +17,7 @@ constexpr int kTileRows = 6;
 // One quad over the whole window in the veil's colour, blended by its alpha.
 void drawVeil(const PostVeil& veil, int w, int h) {
     glDisable(GL_TEXTURE_2D);
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_DEPTH_TEST);
+    setFlat2D(w, h);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(veil.red, veil.green, veil.blue, veil.alpha);

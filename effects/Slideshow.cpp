@@ -5,10 +5,7 @@
 
 #include <GL/gl.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <thread>
 
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"
@@ -22,7 +19,6 @@ namespace {
 
 constexpr double kClockScale = 0.0001;  // slot 10's integral to periods: 10 s a picture
 constexpr double kFade = 0.1;           // the last tenth of a period cross-fades
-constexpr auto kLoadPause = std::chrono::milliseconds(25);
 
 // trunc(x) as an integer, held within a range where sums cannot overflow.
 int64_t truncated(double x) {
@@ -36,21 +32,9 @@ int64_t absolute(int64_t v) {
     return v < 0 ? -v : v;
 }
 
-bool fileReadable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
 // A view of 2W x 2H units centred on the window, y downwards; identity model-view, no texturing.
 void beginSlideView(int w, int h) {
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-w, w, h, -h, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    setCentredView(w, h);
     glDisable(GL_TEXTURE_2D);
 }
 
@@ -102,29 +86,7 @@ void Slideshow::describe(ParamBlock& block) {
 }
 
 void Slideshow::load() {
-    // Sets are numbered from 1 without gaps: the first one without an image 1 ends the list.
-    int sets = 0;
-    while (sets < kMaxSets && fileReadable(slideImagePath(sets + 1, 1))) ++sets;
-    setCount = sets;
-    imageCounts.assign(sets, 0);
-    images.clear();
-    images.resize(sets);
-
-    // Within a set, the first image that does not load ends the set.
-    for (int j = 0; j < sets; ++j) {
-        for (int k = 0; k < kMaxImages; ++k) {
-            std::unique_ptr<Texture> image = loadJpegTexture(slideImagePath(j + 1, k + 1), 2);
-            const bool ok = image != nullptr;
-            if (ok) {
-                image->setRepeat(false);
-                images[j].push_back(std::move(image));
-                imageCounts[j] += 1;
-            }
-            std::this_thread::sleep_for(kLoadPause);
-            if (!ok) break;
-        }
-    }
-    glFinish();  // the textures are complete before the drawing context uses them
+    pictures.load(slideImagePath, loadJpegTexture, 2);
     loaded = true;
 }
 
@@ -137,7 +99,7 @@ void Slideshow::render(ParamBlock& block) {
     const int64_t setSel = static_cast<int64_t>(block.slots[11].choice) + block.slots[11].count;
     const int64_t imgSel = static_cast<int64_t>(block.slots[12].choice) + block.slots[12].count;
     for (int p = 0; p < 2; ++p) {
-        const SlideshowPass pass = slideshowPass(p, t, setSel, imgSel, imageCounts, w, h);
+        const SlideshowPass pass = slideshowPass(p, t, setSel, imgSel, pictures.imageCounts, w, h);
         beginSlideView(w, h);
         if (pass.draw) drawPass(pass, w, h);
     }
@@ -148,14 +110,11 @@ void Slideshow::drawPass(const SlideshowPass& pass, int w, int h) {
     if (pass.useVideo) {
         texture = theVideoCapture != nullptr ? theVideoCapture->texture.get() : nullptr;
     } else if (pass.image >= 0) {
-        texture = images[pass.set][pass.image].get();
+        texture = pictures.images[pass.set][pass.image].get();
     }
     if (texture == nullptr) return;
 
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_DEPTH_TEST);
+    setFlatState();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1, 1, 1, static_cast<float>(pass.alpha));

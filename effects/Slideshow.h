@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/Effect.h"
-#include "gfx/Texture.h"
+#include "gfx/PictureSets.h"
 
 // What one of the two passes of a frame draws. Pure: drives the render and the tests.
 struct SlideshowPass {
@@ -34,9 +34,6 @@ std::string slideImagePath(int set, int image);
 
 class Slideshow : public Effect, public EffectLoader {
   public:
-    static constexpr int kMaxSets = 256;
-    static constexpr int kMaxImages = 256;  // per set
-
     // Starts the loader job; the images arrive once the application lets loading begin. The
     // job must have finished (or been given up by finishLoaderJobs) before the effect is
     // destroyed.
@@ -51,9 +48,7 @@ class Slideshow : public Effect, public EffectLoader {
 
     std::atomic<bool> loaded{false};  // set by load() once every image is in place
     bool loadStarted = false;
-    int setCount = 0;
-    std::vector<std::vector<std::unique_ptr<Texture>>> images;  // [set][image]
-    std::vector<int> imageCounts;                               // images loaded per set
+    PictureSets pictures;  // the JPEG sets of slideImagePath
 
   private:
     void drawPass(const SlideshowPass& pass, int w, int h);

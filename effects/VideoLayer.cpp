@@ -5,10 +5,7 @@
 
 #include <GL/gl.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"
@@ -19,8 +16,6 @@
 #include "input/VideoCapture.h"
 
 namespace {
-
-constexpr auto kLoadPause = std::chrono::milliseconds(25);
 
 // Slots of the effect.
 constexpr int kSetSlot = 10;
@@ -33,13 +28,6 @@ constexpr int kBlendSlot = 16;
 constexpr int kDoubleSlot = 17;
 constexpr int kShakeSlot = 18;
 constexpr int kRotateSlot = 19;
-
-bool fileReadable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
 
 int64_t selector(const ParamSlot& slot) {
     return static_cast<int64_t>(slot.choice) + slot.count;
@@ -57,12 +45,7 @@ VideoLayerShake shakeFor(const ParamSlot& slot) {
 // rotates by `degrees` about z and then scales by (sx, sy).
 void beginPictureView(int w, int h, double degrees, double sx, double sy) {
     glDisable(GL_TEXTURE_2D);
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-w, w, h, -h, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    setCentredView(w, h);
     glRotated(degrees, 0, 0, 1);
     glScaled(sx, sy, 1);
 }
@@ -74,10 +57,7 @@ void beginPictureState(double alpha, Texture& texture) {
     gl.glActiveTextureARB(GL_TEXTURE0_ARB);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_DEPTH_TEST);
+    setFlatState();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4d(1, 1, 1, alpha);
@@ -130,29 +110,7 @@ void VideoLayer::describe(ParamBlock& block) {
 }
 
 void VideoLayer::load() {
-    // Sets are numbered from 1 without gaps: the first one without an image 1 ends the list.
-    int sets = 0;
-    while (sets < kMaxSets && fileReadable(videoLayerImagePath(sets + 1, 1))) ++sets;
-    setCount = sets;
-    imageCounts.assign(sets, 0);
-    images.clear();
-    images.resize(sets);
-
-    // Within a set, the first image that does not load ends the set.
-    for (int j = 0; j < sets; ++j) {
-        for (int k = 0; k < kMaxImages; ++k) {
-            std::unique_ptr<Texture> image = loadPngTexture(videoLayerImagePath(j + 1, k + 1), 2);
-            const bool ok = image != nullptr;
-            if (ok) {
-                image->setRepeat(false);
-                images[j].push_back(std::move(image));
-                imageCounts[j] += 1;
-            }
-            std::this_thread::sleep_for(kLoadPause);
-            if (!ok) break;
-        }
-    }
-    glFinish();  // the textures are complete before the drawing context uses them
+    pictures.load(videoLayerImagePath, loadPngTexture, 2);
     loaded = true;
 }
 
@@ -172,7 +130,7 @@ void VideoLayer::render(ParamBlock& block) {
     const bool isLoaded = loaded;
     const VideoLayerPicture picture =
         chooseVideoLayerPicture(selector(block.slots[kSetSlot]), selector(block.slots[kImageSlot]),
-                                isLoaded, isLoaded ? imageCounts : kNoSets, w, h);
+                                isLoaded, isLoaded ? pictures.imageCounts : kNoSets, w, h);
     const VideoLayerShake shake = shakeFor(block.slots[kShakeSlot]);
     const VideoLayerQuads quads = videoLayerQuads(
         picture, videoSlotReading(block.slots[kMoveXSlot]),
@@ -192,7 +150,7 @@ Texture* VideoLayer::pictureTexture(const VideoLayerPicture& picture) const {
         case VideoLayerPicture::Source::Video:
             return theVideoCapture != nullptr ? theVideoCapture->texture.get() : nullptr;
         case VideoLayerPicture::Source::Image:
-            return images[picture.set][picture.image].get();
+            return pictures.images[picture.set][picture.image].get();
         case VideoLayerPicture::Source::None:
             break;
     }

@@ -10,16 +10,13 @@
 
 #include "effects/VideoLayerLogic.h"
 #include "engine/Effect.h"
-#include "gfx/Texture.h"
+#include "gfx/PictureSets.h"
 
 // "data/imageset<set>/image<image>.png", both numbers 1-based.
 std::string videoLayerImagePath(int set, int image);
 
 class VideoLayer : public Effect, public EffectLoader {
   public:
-    static constexpr int kMaxSets = 256;
-    static constexpr int kMaxImages = 256;  // per set
-
     // Starts the loader job; the images arrive once the application lets loading begin. The job
     // must have finished (or been given up by finishLoaderJobs) before the effect is destroyed,
     // and the effect is destroyed with a GL context current (it deletes its textures).
@@ -36,9 +33,7 @@ class VideoLayer : public Effect, public EffectLoader {
 
     std::atomic<bool> loaded{false};  // set by load() once every image is in place
     bool loadStarted = false;
-    int setCount = 0;
-    std::vector<std::vector<std::unique_ptr<Texture>>> images;  // [set][image]
-    std::vector<int> imageCounts;                               // images loaded per set
+    PictureSets pictures;  // the PNG sets of videoLayerImagePath
 
   private:
     // The texture of `picture`: the live video texture or a loaded image; null when there is

@@ -8,6 +8,7 @@
 #include "engine/EffectRegistry.h"
 #include "engine/EngineContext.h"
 #include "engine/ParamBlock.h"
+#include "gfx/PassPrograms.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/ScreenTextures.h"
 
@@ -17,19 +18,9 @@ constexpr int kCopyTexture = 24;
 constexpr int kMaxIterations = 5;
 constexpr double kCopySize = ScreenTextures::kCopySize;
 
-// Viewport w x h, pixel projection with y downwards, identity modelview, no depth writes,
-// culling or depth test, flat shading, blending on, colour white.
+// The flat 2D state over w x h with blending on, colour white.
 void setBlendState(int w, int h) {
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_DEPTH_TEST);
+    setFlat2D(w, h);
     glEnable(GL_BLEND);
     glColor4f(1, 1, 1, 1);
 }
@@ -86,33 +77,9 @@ void main() {
 // Built once per iteration count for the render context (which lives as long as the process);
 // 0 when it cannot be built, and then the blended form runs.
 GLhandleARB buildContrastProgram(int iterations) {
-    if (gl.glCreateProgramObjectARB == nullptr || gl.glUseProgramObjectARB == nullptr) return 0;
     const std::string fragment =
         "#version 110\n#define ITERATIONS " + std::to_string(iterations) + "\n" + kFragmentShader;
-    GLhandleARB program = gl.glCreateProgramObjectARB();
-    const char* sources[2] = {kVertexShader, fragment.c_str()};
-    const GLenum types[2] = {GL_VERTEX_SHADER_ARB, GL_FRAGMENT_SHADER_ARB};
-    bool compiled = true;
-    for (int i = 0; i < 2; ++i) {
-        GLhandleARB shader = gl.glCreateShaderObjectARB(types[i]);
-        gl.glShaderSourceARB(shader, 1, &sources[i], nullptr);
-        gl.glCompileShaderARB(shader);
-        GLint ok = 0;
-        gl.glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &ok);
-        compiled = compiled && ok;
-        gl.glAttachObjectARB(program, shader);
-        gl.glDeleteObjectARB(shader);  // freed with the program
-    }
-    GLint linked = 0;
-    if (compiled) {
-        gl.glLinkProgramARB(program);
-        gl.glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &linked);
-    }
-    if (!linked) {
-        gl.glDeleteObjectARB(program);
-        return 0;
-    }
-    return program;
+    return buildPassProgram(kVertexShader, fragment);
 }
 
 GLhandleARB contrastProgram(int iterations) {

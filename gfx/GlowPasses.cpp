@@ -30,18 +30,7 @@ void setLevelFilter(Texture* level, bool linear) {
 
 // The flat 2D state of a combined draw over the screen: blending off, colour white.
 void beginCombinedDraw(GLhandleARB program) {
-    const int w = screenWidth(), h = screenHeight();
-    glViewport(0, 0, w, h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glShadeModel(GL_FLAT);
+    setFlat2D(screenWidth(), screenHeight());
     glColor4f(1, 1, 1, 1);
     gl.glUseProgramObjectARB(program);
 }
@@ -203,18 +192,24 @@ constexpr int kGrid = 32;
 
 double wavyPhase(int level, double timeMs) { return 1025.5 * level + 1325 + timeMs / 712.7; }
 
-}  // namespace
-
-void glow2PassBasic(ParamBlock& block) {
-    const float c = static_cast<float>(block.slots[4].value());
-    const double t = block.timeMs;
-    const int w = screenWidth(), h = screenHeight();
+// The pyramid built from a fresh screen copy, then the screen cleared to black with depth writes
+// on and the depth test off.
+void beginGlow2() {
     captureScreen(23);
     buildPyramid();
     glClearColor(0, 0, 0, 0);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_DEPTH_TEST);
+}
+
+}  // namespace
+
+void glow2PassBasic(ParamBlock& block) {
+    const float c = static_cast<float>(block.slots[4].value());
+    const double t = block.timeMs;
+    const int w = screenWidth(), h = screenHeight();
+    beginGlow2();
     for (int i = 2; i <= 8; ++i) {
         Texture* level = screenTexture(i);
         setLevelFilter(level, false);
@@ -237,12 +232,7 @@ void glow2Pass(ParamBlock& block) {
     const float c = static_cast<float>(block.slots[4].value());
     const double t = block.timeMs;
     const int w = screenWidth(), h = screenHeight();
-    captureScreen(23);
-    buildPyramid();
-    glClearColor(0, 0, 0, 0);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_DEPTH_TEST);
+    beginGlow2();
     for (int i = 2; i <= 8; ++i) setLevelFilter(screenTexture(i), true);
     const float wavy = weight(0.1f * c), plain = weight(0.25f * c);
 

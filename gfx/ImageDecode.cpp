@@ -1,6 +1,6 @@
-// PNG and JPEG decoding. libpng and libjpeg report errors by longjmp, so the functions that call
-// setjmp hold only plain data (no C++ object lives across a jump) and keep their state in a
-// struct reached through a pointer. Any thread.
+// PNG and JPEG decoding and PNG encoding. libpng and libjpeg report errors by longjmp, so the
+// functions that call setjmp hold only plain data (no C++ object lives across a jump) and keep
+// their state in a struct reached through a pointer. Any thread.
 #include "gfx/ImageDecode.h"
 
 #include <jpeglib.h>
@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
+
+#include "gfx/FileWrite.h"
 
 namespace {
 
@@ -167,6 +170,50 @@ void readJpeg(JpegRead* r) {
     r->ok = true;
 }
 
+// ---- PNG encoding ---------------------------------------------------------------------------
+
+struct PngSink {
+    std::vector<unsigned char>* out;
+};
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    sink->out->insert(sink->out->end(), data, data + length);
+}
+
+void pngFlush(png_structp) {}
+
+void pngError(png_structp png, png_const_charp message) {
+    std::fprintf(stderr, "png: %s\n", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// The libpng part: fills `out`, returns false after an encoder error.
+bool encodePngRows(int width, int height, int colourType, png_bytep* rows, PngSink* sink) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, sink, pngWrite, pngFlush);
+    png_set_IHDR(png, info, width, height, 8, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 6);
+    png_write_info(png, info);
+    png_write_image(png, rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 }  // namespace
 
 bool decodeJpeg(const std::string& path, int& width, int& height,
@@ -242,4 +289,40 @@ std::unique_ptr<uint32_t[]> loadJpegWords(const std::string& path, int* width, i
         words[i] = r | (g << 8) | (b << 16);
     }
     return words;
+}
+
+bool encodePng(int width, int height, int channels, const unsigned char* pixels,
+               std::vector<unsigned char>& out) {
+    out.clear();
+    if (width <= 0 || height <= 0 || !pixels) return false;
+    int colourType;
+    switch (channels) {
+        case 1:
+            colourType = PNG_COLOR_TYPE_GRAY;
+            break;
+        case 3:
+            colourType = PNG_COLOR_TYPE_RGB;
+            break;
+        case 4:
+            colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+            break;
+        default:
+            return false;
+    }
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y)
+        rows[y] = const_cast<png_bytep>(pixels + size_t(y) * width * channels);
+    PngSink sink{&out};
+    if (!encodePngRows(width, height, colourType, rows.data(), &sink)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool writePng(const std::string& path, int width, int height, int channels,
+              const unsigned char* pixels) {
+    std::vector<unsigned char> bytes;
+    const bool encoded = encodePng(width, height, channels, pixels, bytes);
+    return writeEncoded(path, encoded, bytes, "PNG encoding failed");
 }

@@ -1,9 +1,10 @@
-// Picture decoding without GL: PNG through libpng and JPEG through libjpeg into the pixel layouts
-// the texture loaders take, and the row flip. Any thread; no shared state.
+// Pictures without GL: PNG (libpng) and JPEG (libjpeg) decoding into the pixel layouts the texture
+// loaders take, the row flip, and PNG encoding and writing. Any thread; no shared state.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // Largest side of a picture the decoders accept (the largest texture GL takes here); a file that
 // claims more is refused before anything is allocated.
@@ -37,3 +38,13 @@ void flipRows(int width, int height, int bytesPerPixel, unsigned char* pixels);
 // so a caller that expects a fixed size can check it before reading.
 std::unique_ptr<uint32_t[]> loadJpegWords(const std::string& path, int* width = nullptr,
                                           int* height = nullptr);
+
+// Encodes 8-bit pixels, rows top row first, tightly packed, with `channels` 1 (grey), 3 (RGB) or
+// 4 (RGBA) as a PNG in memory (no gamma or colour chunks). False, and `out` empty, on bad
+// arguments or an encoder error.
+bool encodePng(int width, int height, int channels, const unsigned char* pixels,
+               std::vector<unsigned char>& out);
+// encodePng written to `path` through writeFileAtomically (folders are made; a failed write keeps
+// the previous file). False on any failure, with the reason on standard error.
+bool writePng(const std::string& path, int width, int height, int channels,
+              const unsigned char* pixels);

@@ -40,6 +40,15 @@ std::string shortfall(const char* what, uint64_t need, uint64_t left) {
            std::to_string(left) + " left";
 }
 
+// The message for a file too short for the vertices and faces its header counts.
+std::string countsShortfall(uint64_t vertexCount, uint64_t faceCount, uint64_t need,
+                            uint64_t left) {
+    return shortfall(
+        (std::to_string(vertexCount) + " vertices and " + std::to_string(faceCount) + " faces")
+            .c_str(),
+        need, left);
+}
+
 void readPositions(ByteReader& in, int vertexCount, std::vector<float>& positions) {
     positions.resize(static_cast<std::size_t>(vertexCount) * 3);
     for (float& c : positions) c = static_cast<float>(in.s16());
@@ -62,10 +71,7 @@ bool parseOb3(const unsigned char* data, std::size_t size, ParsedMesh& out, std:
     const unsigned faceCount = in.u16();
     const uint64_t need = uint64_t{vertexCount} * 6 + uint64_t{faceCount} * 20;
     if (!in.has(need)) {
-        error = shortfall(
-            (std::to_string(vertexCount) + " vertices and " + std::to_string(faceCount) + " faces")
-                .c_str(),
-            need, in.left());
+        error = countsShortfall(vertexCount, faceCount, need, in.left());
         return false;
     }
     out.vertexCount = static_cast<int>(vertexCount);
@@ -110,10 +116,7 @@ bool parseLwd(const unsigned char* data, std::size_t size, ParsedMesh& out, std:
     // file with these counts holds.
     const uint64_t need = vertexCount * 9 + faceCount * 7 + 3;
     if (!in.has(need) || vertexCount > INT_MAX / 4 || faceCount > INT_MAX) {
-        error = shortfall(
-            (std::to_string(vertexCount) + " vertices and " + std::to_string(faceCount) + " faces")
-                .c_str(),
-            need, in.left());
+        error = countsShortfall(vertexCount, faceCount, need, in.left());
         return false;
     }
     out.vertexCount = static_cast<int>(vertexCount);

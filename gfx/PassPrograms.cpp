@@ -1,4 +1,5 @@
-// Builds the combining shaders of the fast passes from generated GLSL. Main thread.
+// Builds the combining shaders of the fast passes from generated GLSL, through the silent program
+// builder the contrast pass uses too. Main thread.
 #include "gfx/PassPrograms.h"
 
 #include <memory>
@@ -6,12 +7,8 @@
 
 #include "gfx/ScreenTextures.h"
 
-namespace {
-
-// Compiles and links silently: a program that does not build only means the pass draws its
-// straightforward form.
-GLhandleARB buildProgram(const std::string& vertex, const std::string& fragment,
-                         GLint unitsNeeded, GLint coordsNeeded) {
+GLhandleARB buildPassProgram(const std::string& vertex, const std::string& fragment,
+                             GLint unitsNeeded, GLint coordsNeeded) {
     if (gl.glCreateProgramObjectARB == nullptr || gl.glUseProgramObjectARB == nullptr) return 0;
     GLint units = 0, coords = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS_ARB, &units);
@@ -44,6 +41,8 @@ GLhandleARB buildProgram(const std::string& vertex, const std::string& fragment,
     }
     return program;
 }
+
+namespace {
 
 // Texture coordinate sets 0 .. count - 1 handed through unchanged.
 std::string vertexShader(int coordinateSets) {
@@ -178,7 +177,7 @@ PassPrograms::~PassPrograms() {
 GLhandleARB PassPrograms::glow(unsigned terms) {
     auto found = glowPrograms.find(terms);
     if (found != glowPrograms.end()) return found->second;
-    const GLhandleARB program = buildProgram(vertexShader(1), glowFragment(terms), 9, 1);
+    const GLhandleARB program = buildPassProgram(vertexShader(1), glowFragment(terms), 9, 1);
     glowPrograms[terms] = program;
     return program;
 }
@@ -186,7 +185,7 @@ GLhandleARB PassPrograms::glow(unsigned terms) {
 GLhandleARB PassPrograms::glow2() {
     if (!glow2Built) {
         glow2Built = true;
-        glow2Program = buildProgram(vertexShader(8), glow2Fragment(), 7, 8);
+        glow2Program = buildPassProgram(vertexShader(8), glow2Fragment(), 7, 8);
     }
     return glow2Program;
 }
@@ -194,7 +193,7 @@ GLhandleARB PassPrograms::glow2() {
 GLhandleARB PassPrograms::mosaic(unsigned terms) {
     auto found = mosaicPrograms.find(terms);
     if (found != mosaicPrograms.end()) return found->second;
-    const GLhandleARB program = buildProgram(vertexShader(1), mosaicFragment(terms), 2, 1);
+    const GLhandleARB program = buildPassProgram(vertexShader(1), mosaicFragment(terms), 2, 1);
     mosaicPrograms[terms] = program;
     return program;
 }

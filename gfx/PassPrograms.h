@@ -1,8 +1,9 @@
-// The combining shaders of the fast glow, glow2 and mosaic passes: one full-window draw that sums
-// the weighted pyramid levels the straightforward forms add one draw at a time. Owned by the
-// ScreenTextures set and built on first use; main thread, render context current.
+// The combining shaders of the fast glow, glow2 and mosaic passes (one full-window draw summing the
+// weighted pyramid levels), owned by the ScreenTextures set and built on first use, and the program
+// builder all fast passes share. Main thread, render context current.
 #pragma once
 #include <map>
+#include <string>
 
 #include "app/window/GlTable.h"
 
@@ -32,6 +33,12 @@ private:
 
 // The programs of the current screen texture set (created on first use); null without a set.
 PassPrograms* passPrograms();
+
+// Compiles and links a vertex and a fragment shader silently: 0 where GL has no shader objects,
+// fewer than `unitsNeeded` texture image units or `coordsNeeded` coordinate sets, or the program
+// does not build (the pass then draws its straightforward form).
+GLhandleARB buildPassProgram(const std::string& vertex, const std::string& fragment,
+                             GLint unitsNeeded = 1, GLint coordsNeeded = 1);
 
 // Sets sampler uniform `name` of `program` to texture unit `unit`, float uniforms likewise.
 void setProgramSampler(GLhandleARB program, const char* name, int unit);

@@ -16,20 +16,14 @@ namespace {
 
 constexpr double kCopySize = ScreenTextures::kCopySize;
 
-// Viewport vw x vh, pixel projection with y downwards, identity modelview, no depth writes,
-// culling, depth test or blending, flat shading.
-void setFlat2D(int vw, int vh) {
+// Viewport vw x vh, projection in pixels with y downwards, identity modelview.
+void setPixelView(int vw, int vh) {
     glViewport(0, 0, vw, vh);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, vw, vh, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
 }
 
 // One quad over (x0, y0)-(x1, y1) (y downwards) with texture coordinates (s0, t1) at the
@@ -99,12 +93,13 @@ void setPerspective(float fovy, float zNear, float zFar) {
     glLoadIdentity();
 }
 
-void setOrthoScreen() {
-    const int w = screenWidth(), h = screenHeight();
-    glViewport(0, 0, w, h);
+void setOrthoScreen() { setPixelView(screenWidth(), screenHeight()); }
+
+void setCentredView(int vw, int vh) {
+    glViewport(0, 0, vw, vh);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, w, h, 0, -1, 1);
+    glOrtho(-vw, vw, vh, -vh, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -120,6 +115,27 @@ void setupFog(const float colour[4], float far) {
     glFogf(GL_FOG_END, far);
     glHint(GL_FOG_HINT, GL_DONT_CARE);
     glEnable(GL_FOG);
+}
+
+void setFlatState() {
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glShadeModel(GL_FLAT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+}
+
+void setFlat2D(int vw, int vh) {
+    setPixelView(vw, vh);
+    setFlatState();
+}
+
+void setFlatUnitSquare() {
+    setFlat2D(screenWidth(), screenHeight());
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 1, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
 }
 
 // ---- Drawing helpers --------------------------------------------------------------------------
@@ -200,11 +216,7 @@ void drawTextureWavy(float alpha, float phase, int vw, int vh, Texture* texture)
 }
 
 void drawTextureTiled(float a, float b, Texture* texture) {
-    setFlat2D(screenWidth(), screenHeight());
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 1, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
+    setFlatUnitSquare();
     glColor4f(1, 1, 1, 1);
     if (texture != nullptr) {
         texture->bind();

@@ -17,12 +17,23 @@ void resetState();
 void setPerspective(float fovy, float zNear, float zFar);
 // Viewport w x h, projection in pixels with y downwards, identity modelview.
 void setOrthoScreen();
+// Viewport vw x vh, a projection of 2 vw x 2 vh units centred on the window with y downwards,
+// identity modelview.
+void setCentredView(int vw, int vh);
 // Depth writes, culling and depth test on; linear fog from 1 to `far` in `colour` (RGBA).
 void setupFog(const float colour[4], float far);
+// No depth writes, culling, depth test or blending; flat shading. Viewport, matrices, texturing
+// and colour are left as they are.
+void setFlatState();
+// The flat 2D state: viewport vw x vh, projection in pixels with y downwards, identity modelview,
+// and setFlatState().
+void setFlat2D(int vw, int vh);
+// The flat 2D state over the whole screen with the unit square as projection: (0, 0) at the
+// top-left, (1, 1) at the bottom-right.
+void setFlatUnitSquare();
 
 // ---- Drawing helpers --------------------------------------------------------------------------
-// The 2D ones set the flat 2D state: viewport vw x vh, projection in pixels with y downwards,
-// identity modelview, no depth writes, culling, depth test or blending, flat shading.
+// The 2D ones set the flat 2D state (setFlat2D).
 
 // Draws `texture` over vw x vh in colour (c, c, c, c), texture coordinates (0, t) at the top-left
 // to (s, 0) at the bottom-right; ends with resetState(). A null texture leaves the 2D state set

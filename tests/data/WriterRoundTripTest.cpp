@@ -10,9 +10,9 @@
 #include <limits>
 #include <sstream>
 
+#include "gfx/FileWrite.h"
 #include "gfx/ImageDecode.h"
 #include "gfx/Ob3Parse.h"
-#include "tools/gen/FileWrite.h"
 #include "tools/gen/ImageWriters.h"
 #include "tools/gen/LwdWriter.h"
 #include "tools/gen/Meshes.h"

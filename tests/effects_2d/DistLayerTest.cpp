@@ -7,7 +7,7 @@
 
 #include "effects/DistLayer.h"
 #include "engine/ParamBlock.h"
-#include "tests/effects_2d/Effects2dTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 TEST(DistLayerBands, StayOnTheScreenAndInsideTheCopy) {
     std::mt19937 random(7);
@@ -53,7 +53,7 @@ TEST(DistLayerRender, ZeroIntegralsStackEveryBandAtTheBottom) {
     EXPECT_EQ(block.effectName, "DistLayer");
     EXPECT_EQ(block.slots[13].name, "border");
 
-    paintScreen(redBelowBlue);
+    fillScreen(redBelowBlue);
     effect.render(block);
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     saveBackBuffer(testing::TempDir() + "effects_2d_distlayer_zero.png");
@@ -82,7 +82,7 @@ TEST(DistLayerRender, BordersDrawBlackLinesOverTheKeptPicture) {
         effect.describe(block);
         block.slots[3].pool1 = 1;  // "c SCR": paste over the unchanged picture
         block.slots[13].pool1 = c.borders ? 1 : 0;
-        paintScreen(grey);
+        fillScreen(grey);
         effect.render(block);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         EXPECT_TRUE(near(readPixel(400, 46), c.aboveBand, 2)) << describe(readPixel(400, 46));

@@ -8,7 +8,7 @@
 
 #include "effects/Generaatio.h"
 #include "engine/ParamBlock.h"
-#include "tests/effects_2d/Effects2dTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
 
@@ -273,8 +273,7 @@ TEST(GeneraatioRender, NothingUntilTheRootIsBornThenGreyFilamentsOnBlack) {
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     };
     auto litPixels = [] {
-        std::vector<unsigned char> pixels(800 * 600 * 4);
-        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        const std::vector<unsigned char> pixels = readScreen().rgba;
         int lit = 0, coloured = 0;
         for (size_t i = 0; i < pixels.size(); i += 4) {
             if (pixels[i] + pixels[i + 1] + pixels[i + 2] == 0) continue;
@@ -283,7 +282,7 @@ TEST(GeneraatioRender, NothingUntilTheRootIsBornThenGreyFilamentsOnBlack) {
         }
         return std::pair{lit, coloured};
     };
-    paintScreen(Rgba{90, 90, 90, 255});
+    fillScreen(Rgba{90, 90, 90, 255});
     for (int n = 1; n <= 9; ++n) frame(n);  // growth clock 900: the root is not born yet
     EXPECT_EQ(litPixels().first, 0) << "cleared, nothing drawn";
 

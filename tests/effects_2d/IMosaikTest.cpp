@@ -8,7 +8,7 @@
 
 #include "effects/IMosaik.h"
 #include "engine/ParamBlock.h"
-#include "tests/effects_2d/Effects2dTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 TEST(IMosaikMode, SlotTenChoiceSelectsTheMode) {
     ParamBlock block;
@@ -59,7 +59,7 @@ TEST(IMosaikRender, RedLevelPicksPhotographAndTile) {
     useScreenTextures();
     std::unique_ptr<IMosaik> effect;
     {
-        ScratchDataDir dir;
+        ScratchWorkDir dir;
         writeMosaikPictures();
         effect = std::make_unique<IMosaik>();
     }
@@ -95,7 +95,7 @@ TEST(IMosaikRender, RedLevelPicksPhotographAndTile) {
         ParamBlock block;
         effect->describe(block);
         block.slots[10].choice = c.choice;
-        paintScreen(c.screen);
+        fillScreen(c.screen);
         effect->render(block);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         const Rgba top = readPixel(400, 500), bottom = readPixel(400, 100);
@@ -108,7 +108,7 @@ TEST(IMosaikRender, CellsFollowTheirOwnPartOfThePicture) {
     useScreenTextures();
     std::unique_ptr<IMosaik> effect;
     {
-        ScratchDataDir dir;
+        ScratchWorkDir dir;
         writeMosaikPictures();
         effect = std::make_unique<IMosaik>();
     }
@@ -120,7 +120,7 @@ TEST(IMosaikRender, CellsFollowTheirOwnPartOfThePicture) {
     for (int choice : {0, 1}) {
         SCOPED_TRACE(choice == 0 ? "photographs" : "tiles");
         block.slots[10].choice = choice;
-        paintScreen([](int x, int) { return x < 400 ? Rgba{255, 0, 0, 255} : kBlack; });
+        fillScreen([](int x, int) { return x < 400 ? Rgba{255, 0, 0, 255} : kBlack; });
         effect->render(block);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         const Rgba left = readPixel(100, 100), right = readPixel(700, 100);

@@ -8,12 +8,9 @@
 #include "effects/Slideshow.h"
 #include "engine/ParamBlock.h"
 #include "gfx/LoaderJob.h"
-#include "tests/effects_2d/Effects2dTestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace {
-
-constexpr int kW = 800;
-constexpr int kH = 600;
 
 struct PassCase {
     const char* what;
@@ -133,7 +130,7 @@ const Rgba kYellow{255, 255, 0, 255};
 }  // namespace
 
 TEST_F(LoadedSlideshow, DrawsNothingBeforeItsLoad) {
-    ScratchDataDir dir;
+    ScratchWorkDir dir;
     writeJpeg("data/slideset1/image1.jpg", 16, 16, [](int, int) { return kRed; });
     Slideshow slideshow;
     ParamBlock block;
@@ -141,7 +138,7 @@ TEST_F(LoadedSlideshow, DrawsNothingBeforeItsLoad) {
     block.slots[11].choice = 1;
     block.slots[10].double2 = 5000;
 
-    paintScreen(kBlue);
+    fillScreen(kBlue);
     slideshow.render(block);
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(near(readPixel(400, 300), kBlue)) << "not even the clear before the load";
@@ -149,7 +146,7 @@ TEST_F(LoadedSlideshow, DrawsNothingBeforeItsLoad) {
 }
 
 TEST_F(LoadedSlideshow, LoadsSetsUntilTheFirstGapAndShowsThemUpright) {
-    ScratchDataDir dir;
+    ScratchWorkDir dir;
     // Set 1: a picture red above and blue below, a green one, a damaged third that ends the set
     // before the fourth. Set 2: yellow. Set 3 lacks its first image, which ends the set list.
     writeJpeg("data/slideset1/image1.jpg", 32, 32,
@@ -163,8 +160,8 @@ TEST_F(LoadedSlideshow, LoadsSetsUntilTheFirstGapAndShowsThemUpright) {
     Slideshow slideshow;
     loadNow();
     ASSERT_TRUE(slideshow.loaded);
-    EXPECT_EQ(slideshow.setCount, 2);
-    EXPECT_EQ(slideshow.imageCounts, (std::vector<int>{2, 1}));
+    EXPECT_EQ(slideshow.pictures.setCount, 2);
+    EXPECT_EQ(slideshow.pictures.imageCounts, (std::vector<int>{2, 1}));
 
     ParamBlock block;
     slideshow.describe(block);
@@ -194,7 +191,7 @@ TEST_F(LoadedSlideshow, LoadsSetsUntilTheFirstGapAndShowsThemUpright) {
         SCOPED_TRACE(f.what);
         block.slots[11].choice = f.set;
         block.slots[10].double2 = f.clock;
-        paintScreen(Rgba{90, 90, 90, 255});
+        fillScreen(Rgba{90, 90, 90, 255});
         slideshow.render(block);
         ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         const Rgba top = readPixel(400, 580), bottom = readPixel(400, 20);

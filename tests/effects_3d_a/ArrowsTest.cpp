@@ -69,11 +69,11 @@ TEST(ArrowsRender, DrawsLitArrowsOnACleanFrame) {
     EXPECT_EQ(block.effectName, "Arrows");
     EXPECT_EQ(block.slots[13].name, "");
 
-    fillBackBuffer(1, 0, 0, 1, 1.0);
+    clearScreen(1, 0, 0, 1, 1.0);
     arrows.render(block);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const std::vector<unsigned char> frame = readBackBufferPixels();
-    saveFrame(work.outputPath("arrows_default.png"));
+    const std::vector<unsigned char> frame = readScreen().rgba;
+    saveBackBuffer(work.outputPath("arrows_default.png"));
     // The red picture was cleared, and some arrows are lit.
     int red = 0;
     for (size_t p = 0; p < frame.size(); p += 4) {

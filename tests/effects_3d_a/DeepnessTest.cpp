@@ -62,19 +62,30 @@ void writeDeepnessData(const ScratchWorkDir& work) {
     const std::string mesh = std::string(TORK_FIXTURES_DIR) + "/mesh/";
     work.copy(mesh + "cube250.ob3", "data/deepness/loota2.ob3");
     work.copy(mesh + "cube1500.ob3", "data/deepness/tykki.ob3");
-    work.writeJpeg("data/deepness/phong3.jpg", 64, 64, [](int x, int y) {
-        const double d = std::hypot(x - 32, y - 32) / 32;
-        const unsigned v = d < 1 ? static_cast<unsigned>(255 * (1 - d)) : 0;
-        return v * 0x010101u;
-    });
-    work.writeJpeg("data/deepness/metalli3.jpg", 64, 64,
-                   [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0x8090A0u : 0x405060u; });
-    work.writeJpeg("data/deepness/valo2.jpg", 64, 64, [](int x, int) {
-        const unsigned v = static_cast<unsigned>(255 * std::sin(3.141592 * x / 64));
-        return (v << 16) | ((v * 3 / 4) << 8) | (v / 2);
-    });
-    work.writeJpeg("data/deepness/noise.jpg", 32, 32,
-                   [](int x, int y) { return ((x * 7 + y * 13) % 5) * 0x303030u; });
+    // The encoder's default chroma subsampling, as pictures of the show have it.
+    constexpr bool kFullColour = false;
+    writeJpeg(
+        "data/deepness/phong3.jpg", 64, 64,
+        [](int x, int y) {
+            const double d = std::hypot(x - 32, y - 32) / 32;
+            const unsigned v = d < 1 ? static_cast<unsigned>(255 * (1 - d)) : 0;
+            return fromHex(v * 0x010101u);
+        },
+        kFullColour);
+    writeJpeg(
+        "data/deepness/metalli3.jpg", 64, 64,
+        [](int x, int y) { return fromHex(((x / 8 + y / 8) % 2) ? 0x8090A0u : 0x405060u); },
+        kFullColour);
+    writeJpeg(
+        "data/deepness/valo2.jpg", 64, 64,
+        [](int x, int) {
+            const unsigned v = static_cast<unsigned>(255 * std::sin(3.141592 * x / 64));
+            return fromHex((v << 16) | ((v * 3 / 4) << 8) | (v / 2));
+        },
+        kFullColour);
+    writeJpeg(
+        "data/deepness/noise.jpg", 32, 32,
+        [](int x, int y) { return fromHex(((x * 7 + y * 13) % 5) * 0x303030u); }, kFullColour);
 }
 
 // A described block with slot 19 "fov" on: the view straight down the tunnel, where cannon 2
@@ -108,7 +119,7 @@ TEST(DeepnessRender, NothingBeforeLoadThenOnlyCannonsUntilSwitchedOn) {
     EXPECT_EQ(block.slots[19].name, "fov");
 
     // Before loading: a red picture at depth 0.5 stays as it is, colour and depth.
-    fillBackBuffer(1, 0, 0, 1, 0.5);
+    clearScreen(1, 0, 0, 1, 0.5);
     deepness.render(block);
     EXPECT_EQ(readPixel(400, 300).r, 255);
     EXPECT_EQ(readPixel(10, 10).g, 0);
@@ -125,17 +136,17 @@ TEST(DeepnessRender, NothingBeforeLoadThenOnlyCannonsUntilSwitchedOn) {
     EXPECT_FALSE(deepness.noiseTexture->linear);
 
     // Slots 14 to 18 off (the fresh block): the cannons alone on a cleared frame.
-    fillBackBuffer(1, 0, 0, 1, 1.0);
+    clearScreen(1, 0, 0, 1, 1.0);
     deepness.render(block);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    const std::vector<unsigned char> cannons = readBackBufferPixels();
-    saveFrame(work.outputPath("deepness_cannons.png"));
+    const std::vector<unsigned char> cannons = readScreen().rgba;
+    saveBackBuffer(work.outputPath("deepness_cannons.png"));
     EXPECT_GT(litPixels(cannons), 2000);
     // Without the cannon mesh the same frame is empty: nothing else was drawn.
     const GLuint cannonList = deepness.cannonMesh.displayList;
     deepness.cannonMesh.displayList = 0;
     deepness.render(block);
-    EXPECT_EQ(litPixels(readBackBufferPixels()), 0);
+    EXPECT_EQ(litPixels(readScreen().rgba), 0);
     deepness.cannonMesh.displayList = cannonList;
 
     // Each switch adds its element to the picture.
@@ -155,8 +166,8 @@ TEST(DeepnessRender, NothingBeforeLoadThenOnlyCannonsUntilSwitchedOn) {
         on.slots[13].double2 = 3000;  // the scene clock m = 6
         deepness.render(on);
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        const std::vector<unsigned char> frame = readBackBufferPixels();
-        saveFrame(work.outputPath(s.file));
+        const std::vector<unsigned char> frame = readScreen().rgba;
+        saveBackBuffer(work.outputPath(s.file));
         EXPECT_NE(frame, cannons);
     }
 }

@@ -238,12 +238,12 @@ TEST_F(DisplacementRender, ArraysDrawTheSamePixelsAsCornerByCorner) {
         effect.immediateMode = false;
         fillScreen(picture);
         effect.render(block);
-        const Frame arrays = readFrame();
+        const ScreenPixels arrays = readScreen();
         snapshot("displacement-arrays");
         effect.immediateMode = true;
         fillScreen(picture);
         effect.render(block);
-        const Frame immediate = readFrame();
+        const ScreenPixels immediate = readScreen();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         int differing = 0;
         for (size_t i = 0; i < arrays.rgba.size(); ++i)

@@ -93,7 +93,7 @@ TEST(Grid3DRender, StarsShowTheirPictureTheSameWithClearTexelsSkippedAndNothingW
     block.evaluate(1000);
 
     auto meanBrightness = [] {
-        const Frame f = readFrame();
+        const ScreenPixels f = readScreen();
         double sum = 0;
         for (size_t i = 0; i < f.rgba.size(); i += 4)
             sum += f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2];
@@ -114,9 +114,9 @@ TEST(Grid3DRender, StarsShowTheirPictureTheSameWithClearTexelsSkippedAndNothingW
         grid.skipClearTexels = skip;
         clearScreen(0.2f, 0.3f, 0.1f);
         grid.render(block);
-        return readFrame();
+        return readScreen();
     };
-    const Frame skipped = drawn(true), everyTexel = drawn(false);
+    const ScreenPixels skipped = drawn(true), everyTexel = drawn(false);
     int differing = 0;
     for (size_t i = 0; i < skipped.rgba.size(); ++i)
         differing += skipped.rgba[i] != everyTexel.rgba[i];

@@ -133,13 +133,13 @@ class SuoliRender : public ::testing::Test {
         b.evaluate(2000);
         return b;
     }
-    static Frame draw(Suoli& effect, ParamBlock& b) {
+    static ScreenPixels draw(Suoli& effect, ParamBlock& b) {
         clearScreen(0.5f, 0.5f, 0.5f);
         effect.render(b);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        return readFrame();
+        return readScreen();
     }
-    static void meanColour(const Frame& f, double& r, double& g, double& b) {
+    static void meanColour(const ScreenPixels& f, double& r, double& g, double& b) {
         r = g = b = 0;
         const double n = f.rgba.size() / 4;
         for (size_t i = 0; i < f.rgba.size(); i += 4)
@@ -158,13 +158,13 @@ TEST_F(SuoliRender, BackgroundFlipsWithTheTriggerParityOfSlot12) {
     b.slots[11].pool1 = 1;      // the straight tube, whose far opening shows the background
     b.slots[13].slider1 = 110;  // a wide view that takes the opening in
 
-    const Frame even = draw(effect, b);
+    const ScreenPixels even = draw(effect, b);
     snapshot("suoli-even");
     b.slots[12].count = 1;
-    const Frame odd = draw(effect, b);
+    const ScreenPixels odd = draw(effect, b);
     snapshot("suoli-odd");
     b.slots[12].count = 2;
-    const Frame evenAgain = draw(effect, b);
+    const ScreenPixels evenAgain = draw(effect, b);
 
     int background = 0, other = 0;
     for (int y = 0; y < kH; ++y) {
@@ -188,7 +188,7 @@ TEST_F(SuoliRender, BackgroundFlipsWithTheTriggerParityOfSlot12) {
 TEST_F(SuoliRender, ProgramLightsTheChosenPictureAndBriScalesIt) {
     Suoli effect;
     ParamBlock b = block(effect);  // the ring tube, which fills the view
-    Frame f = draw(effect, b);
+    ScreenPixels f = draw(effect, b);
     snapshot("suoli-torus");
     ASSERT_GT(effect.program, 0) << "the program did not build";
     double r, g, bl;

@@ -1,34 +1,17 @@
 // Scaffolding of the filter tests: the offscreen window with a screen texture set, the shader
-// folder as the working directory's "shaders", an engine context with modulation sources, and
-// helpers to put a known picture on the 800 x 600 back buffer and read it back. Test thread.
+// folder as the working directory's "shaders" and an engine context with modulation sources;
+// known pictures and read-back come from tests/support. Test thread.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "engine/EngineContext.h"
 #include "engine/ModSourceTable.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ScreenTextures.h"
-#include "tests/support/GlTestWindow.h"
+#include "tests/support/ScreenPictures.h"
 
-constexpr int kW = 800;
-constexpr int kH = 600;
-
-// A whole back buffer, RGBA, rows bottom-up (y from the bottom, as GL counts).
-struct Picture {
-    std::vector<unsigned char> rgba;
-    Rgba at(int x, int y) const;
-};
-
-// Writes colour(x, y) (y from the bottom) to every pixel of the back buffer.
-void fillScreen(const std::function<Rgba(int x, int y)>& colour);
-Picture readScreen();
-// Largest and mean difference of any colour channel between two pictures.
-int maxDifference(const Picture& a, const Picture& b);
-double meanDifference(const Picture& a, const Picture& b);
 // Saves the back buffer under the build's test output folder when TORK_SAVE_PICTURES is set,
 // for looking at what a test drew.
 void savePicture(const char* name);

@@ -74,9 +74,9 @@ TEST_F(PostLayerTest, GridOffLeavesThePictureUntouched) {
     PostLayer post;
     ParamBlock block = describedBlock(post);
     fillScreen(halves);
-    const Picture in = readScreen();
+    const ScreenPixels in = readScreen();
     post.render(block);
-    EXPECT_EQ(maxDifference(readScreen(), in), 0);
+    EXPECT_EQ(maxColourDifference(readScreen(), in), 0);
 }
 
 TEST_F(PostLayerTest, GridShowsSevenBySixTilesOfThePicture) {
@@ -101,7 +101,7 @@ TEST_F(PostLayerTest, GridShowsSevenBySixTilesOfThePicture) {
         fillScreen(halves);
         post.render(block);
         if (c.tiles && !c.firstColumnDimmed) savePicture("postlayer-grid");
-        const Picture out = readScreen();
+        const ScreenPixels out = readScreen();
         if (!c.tiles) {
             EXPECT_EQ(out.at(kW / 2 + 10, 300).b, 220);
             EXPECT_EQ(out.at(kW / 2 - 10, 300).r, 220);

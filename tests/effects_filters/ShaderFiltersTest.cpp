@@ -64,7 +64,7 @@ void expectFlatStaysFlat(ShaderFilterEffect& filter, ParamBlock& block) {
     const Rgba flat{150, 100, 50, 255};
     fillScreen([&](int, int) { return flat; });
     filter.render(block);
-    const Picture out = readScreen();
+    const ScreenPixels out = readScreen();
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
             if (x > 2 && x < kW - 3 && y > 2 && y < kH - 3 && (x % 97 || y % 89)) continue;
@@ -189,7 +189,7 @@ TEST_F(ShaderFiltersTest, SharpenSteepensAnEdgeAndKeepsFlatAreas) {
     });
     sharpen.render(block);
     savePicture("sharpen");
-    const Picture out = readScreen();
+    const ScreenPixels out = readScreen();
     EXPECT_LT(out.at(399, 300).r, 40);   // the dark side darkens at the edge
     EXPECT_GT(out.at(400, 300).r, 210);  // the light side brightens
     EXPECT_NEAR(out.at(200, 300).r, 80, 1);
@@ -205,7 +205,7 @@ TEST_F(ShaderFiltersTest, SharpenSteepensAnEdgeAndKeepsFlatAreas) {
     };
     fillScreen(noise);
     sharpen.render(block);
-    const Picture noisy = readScreen();
+    const ScreenPixels noisy = readScreen();
     auto red = [&](int x, int y) {
         return noise(std::clamp(x, 0, kW - 1), std::clamp(y, 0, kH - 1)).r;
     };
@@ -228,7 +228,7 @@ TEST_F(ShaderFiltersTest, AchromaTakesTheColourAwayByFade) {
     };
     const Case cases[] = {{0.0, 1.0, 0.98}, {0.65, 0.45, 0.25}, {1.0, 0.01, 0.0}};
     fillScreen(colourBars);
-    const Picture in = readScreen();
+    const ScreenPixels in = readScreen();
     double before = 0;
     for (int x = 50; x < kW; x += 100) before += saturation(in.at(x, 300));
     for (const Case& c : cases) {
@@ -238,7 +238,7 @@ TEST_F(ShaderFiltersTest, AchromaTakesTheColourAwayByFade) {
         fillScreen(colourBars);
         achroma.render(block);
         if (c.fade == 0.65) savePicture("achroma");
-        const Picture out = readScreen();
+        const ScreenPixels out = readScreen();
         double after = 0;
         for (int x = 50; x < kW; x += 100) after += saturation(out.at(x, 300));
         EXPECT_LE(after, before * c.maxSaturationShare + 8);
@@ -267,7 +267,7 @@ TEST_F(ShaderFiltersTest, NesShowsOnlyPaletteColoursAndValMovesToward) {
         fillScreen(ramps);
         nes.render(block);
         if (c.palette == 0) savePicture("nes");
-        const Picture out = readScreen();
+        const ScreenPixels out = readScreen();
         std::set<int> colours;
         bool allGrey = true;
         for (int y = 0; y < kH; ++y) {
@@ -284,10 +284,10 @@ TEST_F(ShaderFiltersTest, NesShowsOnlyPaletteColoursAndValMovesToward) {
     // val 0 leaves the picture as it was; in between the colours move part of the way.
     ParamBlock block = describedBlock(nes);
     fillScreen(ramps);
-    const Picture in = readScreen();
+    const ScreenPixels in = readScreen();
     block.slots[10].slider1 = -1;  // value 0 with the "time" term of 1
     nes.render(block);
-    EXPECT_LE(maxDifference(readScreen(), in), 1);
+    EXPECT_LE(maxColourDifference(readScreen(), in), 1);
 }
 
 TEST_F(ShaderFiltersTest, MedianRemovesSaltNoiseAndKeepsEdges) {
@@ -301,7 +301,7 @@ TEST_F(ShaderFiltersTest, MedianRemovesSaltNoiseAndKeepsEdges) {
     fillScreen(salted);
     median.render(block);
     savePicture("median");
-    const Picture out = readScreen();
+    const ScreenPixels out = readScreen();
     int salt = 0;
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) salt += out.at(x, y).r == 255 && out.at(x, y).b == 255;
@@ -327,7 +327,7 @@ TEST_F(ShaderFiltersTest, VDistortDisplacesByPowerAndShadesByMetallic) {
         return (x / 40 + y / 40) % 2 ? Rgba{230, 230, 230, 255} : Rgba{30, 30, 30, 255};
     };
     fillScreen(checker);
-    const Picture in = readScreen();
+    const ScreenPixels in = readScreen();
     struct Case {
         double power, metallic;
         bool changes;
@@ -341,9 +341,9 @@ TEST_F(ShaderFiltersTest, VDistortDisplacesByPowerAndShadesByMetallic) {
         fillScreen(checker);
         distort.render(block);
         if (c.power == 1 && c.metallic == 1) savePicture("vdistort");
-        const Picture out = readScreen();
+        const ScreenPixels out = readScreen();
         if (!c.changes) {
-            EXPECT_LE(maxDifference(out, in), 1);
+            EXPECT_LE(maxColourDifference(out, in), 1);
             continue;
         }
         int moved = 0;
@@ -356,7 +356,7 @@ TEST_F(ShaderFiltersTest, VDistortDisplacesByPowerAndShadesByMetallic) {
     block.slots[12].slider1 = 0;
     fillScreen(checker);
     distort.render(block);
-    const Picture out = readScreen();
+    const ScreenPixels out = readScreen();
     int foreign = 0;
     for (size_t i = 0; i < out.rgba.size(); i += 4)
         foreign += out.rgba[i] > 40 && out.rgba[i] < 220;
@@ -380,7 +380,7 @@ TEST_F(ShaderFiltersTest, AMissingShaderFileEndsTheShowAndLeavesThePicture) {
     MissingShaderFilter filter;
     ParamBlock block = describedBlock(filter);
     fillScreen(ramps);
-    const Picture in = readScreen();
+    const ScreenPixels in = readScreen();
     RenderWindow& window = testWindow();
     testing::internal::CaptureStderr();
     filter.render(block);
@@ -388,7 +388,7 @@ TEST_F(ShaderFiltersTest, AMissingShaderFileEndsTheShowAndLeavesThePicture) {
     EXPECT_NE(shown.find("shaders/no-such-filter.fs"), std::string::npos) << shown;
     EXPECT_EQ(window.quitRequested, 1);
     EXPECT_TRUE(filter.program.built()) << "not retried every frame";
-    EXPECT_LE(maxDifference(readScreen(), in), 1);
+    EXPECT_LE(maxColourDifference(readScreen(), in), 1);
     window.quitRequested = 0;
     window.errorReported = false;
 }
@@ -407,19 +407,19 @@ TEST_F(ShaderFiltersTest, TwoFiltersOnTwoLayersChain) {
     first.update(2000);
     second.update(2000);
     savePicture("chain");
-    const Picture chained = readScreen();
+    const ScreenPixels chained = readScreen();
 
     // The same two passes one at a time, each on a picture put back from the screen.
     fillScreen(colourBars);
     registry.at(0)->render(first.blocks[0]);
-    const Picture grey = readScreen();
+    const ScreenPixels grey = readScreen();
     fillScreen([&](int x, int y) { return grey.at(x, y); });
     registry.at(1)->render(second.blocks[1]);
-    EXPECT_LE(maxDifference(readScreen(), chained), 1);
+    EXPECT_LE(maxColourDifference(readScreen(), chained), 1);
 
     // The second filter saw the first one's output, not the bars.
     fillScreen(colourBars);
     registry.at(1)->render(second.blocks[1]);
-    EXPECT_GT(meanDifference(readScreen(), chained), 10);
+    EXPECT_GT(meanColourDifference(readScreen(), chained), 10);
     context.registry = nullptr;
 }

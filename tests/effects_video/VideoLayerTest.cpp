@@ -3,14 +3,9 @@
 // background for the defaults (the live video over the whole window, upright), the fade, the
 // doubling, rotation, moves, scale, image sets and the cases that draw nothing.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,18 +13,13 @@
 #include "effects/VideoLayer.h"
 #include "engine/ParamBlock.h"
 #include "gfx/LoaderJob.h"
-#include "gfx/ScreenTextures.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
 #include "tests/media/MediaFixtures.h"
-#include "tests/support/GlTestWindow.h"
-
-namespace fs = std::filesystem;
+#include "tests/support/TestFiles.h"
 
 namespace {
 
-constexpr int kW = 800;
-constexpr int kH = 600;
 constexpr int kVideoFrame = 8;  // the frame left in the live video texture
 const Rgba kBackground = {0, 0, 250, 255};
 const Rgba kBlack = {0, 0, 0, 255};
@@ -48,47 +38,13 @@ Rgba half(Rgba a, Rgba b) {
 }
 
 // An RGBA PNG of `size` x `size` pixels; `colour(y)` with y from the top.
-bool writePicture(const fs::path& path, int size, const std::function<Rgba(int y)>& colour) {
-    fs::create_directories(path.parent_path());
-    std::vector<unsigned char> rgba(static_cast<size_t>(size) * size * 4);
-    for (int y = 0; y < size; ++y) {
-        const Rgba c = colour(y);
-        for (int x = 0; x < size; ++x) {
-            unsigned char* p = &rgba[(static_cast<size_t>(y) * size + x) * 4];
-            p[0] = static_cast<unsigned char>(c.r);
-            p[1] = static_cast<unsigned char>(c.g);
-            p[2] = static_cast<unsigned char>(c.b);
-            p[3] = static_cast<unsigned char>(c.a);
-        }
-    }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(size);
-    image.height = static_cast<png_uint_32>(size);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), size * 4, nullptr) != 0;
-}
-
-bool near(Rgba got, Rgba want, int tolerance) {
-    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-           std::abs(got.b - want.b) <= tolerance;
-}
-
-std::string text(Rgba c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-           ")";
-}
-
-void snapshot(const std::string& name) {
-    if (const char* dir = std::getenv("TORK_SNAPSHOT_DIR"))
-        saveBackBuffer(std::string(dir) + "/videolayer_" + name + ".png");
+void writePicture(const std::string& path, int size, const std::function<Rgba(int y)>& colour) {
+    const PixelColour rows = [&](int, int y) { return colour(y); };
+    writePng(path, size, size, rows, true);
 }
 
 void paintBackground() {
-    glViewport(0, 0, kW, kH);
-    glDepthMask(GL_TRUE);
-    glClearColor(kBackground.r / 255.0f, kBackground.g / 255.0f, kBackground.b / 255.0f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearScreen(kBackground.r / 255.0f, kBackground.g / 255.0f, kBackground.b / 255.0f);
 }
 
 }  // namespace
@@ -98,23 +54,17 @@ void paintBackground() {
 class VideoLayerDrawing : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        testWindow();
-        screens = new ScreenTextures(kW, kH);
+        useScreenTextures();
 
-        previousDir = fs::current_path();
-        folder = fs::temp_directory_path() /
-                 ("tork-effects-video-" + std::to_string(std::random_device{}()));
-        const fs::path data = folder / "data";
+        folder = std::make_unique<ScratchWorkDir>();
         // Set 1: red over blue, then green; a damaged third image ends the set. Set 2: white.
         // Set 3 is missing, so set 4 after the gap is never reached.
-        writePicture(data / "imageset1/image1.png", 64,
-                     [](int y) { return y < 32 ? kRed : kBlue; });
-        writePicture(data / "imageset1/image2.png", 64, [](int) { return kGreen; });
-        std::ofstream(data / "imageset1/image3.png") << "not a picture";
-        writePicture(data / "imageset1/image4.png", 64, [](int) { return kWhite; });
-        writePicture(data / "imageset2/image1.png", 64, [](int) { return kWhite; });
-        writePicture(data / "imageset4/image1.png", 64, [](int) { return kWhite; });
-        fs::current_path(folder);
+        writePicture("data/imageset1/image1.png", 64, [](int y) { return y < 32 ? kRed : kBlue; });
+        writePicture("data/imageset1/image2.png", 64, [](int) { return kGreen; });
+        writeGarbage("data/imageset1/image3.png");
+        writePicture("data/imageset1/image4.png", 64, [](int) { return kWhite; });
+        writePicture("data/imageset2/image1.png", 64, [](int) { return kWhite; });
+        writePicture("data/imageset4/image1.png", 64, [](int) { return kWhite; });
 
         layer = new VideoLayer();
         loaderJobsReady = true;
@@ -142,9 +92,7 @@ class VideoLayerDrawing : public testing::Test {
         delete video;
         video = nullptr;
         finishLoaderJobs();
-        fs::current_path(previousDir);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        folder.reset();
     }
 
     void SetUp() override { testWindow(); }
@@ -159,18 +107,16 @@ class VideoLayerDrawing : public testing::Test {
         return block;
     }
 
-    static inline ScreenTextures* screens = nullptr;  // lives as long as the program
     static inline VideoLayer* layer = nullptr;
     static inline VideoCapture* video = nullptr;
-    static inline fs::path folder;
-    static inline fs::path previousDir;
+    static inline std::unique_ptr<ScratchWorkDir> folder;  // the working directory
 };
 
 TEST_F(VideoLayerDrawing, LoadsSetsUntilTheFirstGap) {
     ASSERT_TRUE(layer->loaded);
-    EXPECT_EQ(layer->setCount, 2);
-    EXPECT_EQ(layer->imageCounts, (std::vector<int>{2, 1}));
-    for (const auto& set : layer->images) {
+    EXPECT_EQ(layer->pictures.setCount, 2);
+    EXPECT_EQ(layer->pictures.imageCounts, (std::vector<int>{2, 1}));
+    for (const auto& set : layer->pictures.images) {
         for (const auto& image : set) {
             ASSERT_NE(image, nullptr);
             EXPECT_FALSE(image->repeat);
@@ -313,12 +259,12 @@ TEST_F(VideoLayerDrawing, WhatTheWindowShows) {
         layer->render(block);
         theVideoCapture = current;
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        snapshot(c.name);
+        snapshot("videolayer_" + std::string(c.name));
         for (const Probe& p : c.probes) {
             const Rgba got = readPixel(p.x, p.y);
             EXPECT_TRUE(near(got, p.colour, 12))
-                << "at (" << p.x << ", " << p.y << "): " << text(got) << ", want "
-                << text(p.colour);
+                << "at (" << p.x << ", " << p.y << "): " << describe(got) << ", want "
+                << describe(p.colour);
         }
     }
 }

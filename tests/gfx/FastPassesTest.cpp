@@ -13,20 +13,7 @@
 
 namespace {
 
-class FastPassesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        testWindow();
-        screens = new ScreenTextures(kW, kH);
-    }
-    static void TearDownTestSuite() {
-        delete screens;
-        screens = nullptr;
-    }
-    static ScreenTextures* screens;
-};
-
-ScreenTextures* FastPassesTest::screens = nullptr;
+class FastPassesTest : public ScreenTexturesTest {};
 
 // Soft shapes and hard edges in several colours.
 Rgba picture(int x, int y) {
@@ -58,7 +45,7 @@ GlState readState() {
 }
 
 // Pixels whose colour differs by more than `tolerance` in some channel.
-int pixelsApart(const Screen& a, const Screen& b, int tolerance) {
+int pixelsApart(const ScreenPixels& a, const ScreenPixels& b, int tolerance) {
     int n = 0;
     for (size_t i = 0; i < a.rgba.size(); i += 4) {
         for (int c = 0; c < 3; ++c) {
@@ -79,11 +66,11 @@ void expectSamePicture(const std::string& what, const std::function<void()>& bas
     fillScreen(picture);
     basic();
     const GlState basicState = readState();
-    const Screen want = readScreen();
+    const ScreenPixels want = readScreen();
     fillScreen(picture);
     fast();
     const GlState fastState = readState();
-    const Screen got = readScreen();
+    const ScreenPixels got = readScreen();
     EXPECT_LE(pixelsApart(want, got, 6), kW * kH / 500) << what;
     EXPECT_LT(meanColourDifference(want, got), 0.6) << what;
     EXPECT_EQ(basicState.blend, fastState.blend) << what;

@@ -2,8 +2,6 @@
 // with the table kept consistent, and the count reaches 0 once all are done.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -96,15 +94,8 @@ struct PictureLoader : EffectLoader {
 TEST(LoaderJobs, TexturesLoadedOnTheLoaderContextDrawOnTheMainOne) {
     testWindow();
     const std::string path = testing::TempDir() + "/loader_job_picture.png";
-    {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = 2;
-        image.height = 2;
-        image.format = PNG_FORMAT_RGB;
-        const unsigned char rgb[12] = {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
-        ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb, 6, nullptr));
-    }
+    const unsigned char rgb[12] = {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
+    ASSERT_TRUE(writePng(path, 2, 2, 3, rgb));
     loaderJobsReady = true;
     PictureLoader loader;
     loader.path = path;

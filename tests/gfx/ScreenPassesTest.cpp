@@ -16,20 +16,7 @@
 
 namespace {
 
-class ScreenPassesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        testWindow();
-        screens = new ScreenTextures(kW, kH);
-    }
-    static void TearDownTestSuite() {
-        delete screens;
-        screens = nullptr;
-    }
-    static ScreenTextures* screens;
-};
-
-ScreenTextures* ScreenPassesTest::screens = nullptr;
+class ScreenPassesTest : public ScreenTexturesTest {};
 
 // A picture with detail everywhere: colour from the position.
 Rgba pattern(int x, int y) { return {(x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256, 255}; }
@@ -52,7 +39,7 @@ TEST_F(ScreenPassesTest, InvertFullForEvenChoiceAndByDouble1ForOdd) {
         block.slots[9].choice = c.choice;
         block.slots[9].double1 = c.double1;
         invertPass(block);
-        const Screen s = readScreen();
+        const ScreenPixels s = readScreen();
         for (int y = 0; y < kH; y += 37) {
             for (int x = 0; x < kW; x += 41) {
                 const Rgba want = pattern(x, y);
@@ -139,7 +126,7 @@ TEST_F(ScreenPassesTest, MultiplyTilesThePreviousOutput) {
 
 TEST_F(ScreenPassesTest, BounceWithoutAmountChangesNothing) {
     fillScreen(pattern);
-    const Screen before = readScreen();
+    const ScreenPixels before = readScreen();
     ParamBlock block;
     block.slots[6].double1 = 0;
     bouncePass(block);
@@ -155,7 +142,7 @@ TEST_F(ScreenPassesTest, LineDistWithoutAmountMirrorsEveryBand) {
     fillScreen(rows);
     ParamBlock block;
     lineDistPass(block);
-    const Screen s = readScreen();
+    const ScreenPixels s = readScreen();
     const double band = kH / 32.0;
     for (int b = 0; b < 32; ++b) {
         // Rows near the top of a band show the bottom of the band's strip, and the other way.
@@ -219,7 +206,7 @@ TEST_F(ScreenPassesTest, GlowModeOneTakesNothingFromLevelsFiveAndFour) {
     ParamBlock block;
     block.slots[1].choice = 1;
     glowPassBasic(block, 0.6f);
-    const Screen glow = readScreen();
+    const ScreenPixels glow = readScreen();
     // Rebuild the picture from the pyramid the pass left: dimmed screen plus levels 9 .. 6.
     auto rebuild = [](int lastLevel) {
         drawScreenDimmed(0.1f * 0.6f, 23);
@@ -234,7 +221,7 @@ TEST_F(ScreenPassesTest, GlowModeOneTakesNothingFromLevelsFiveAndFour) {
 
 TEST_F(ScreenPassesTest, NegativeGlowModeLeavesThePicture) {
     fillScreen(pattern);
-    const Screen before = readScreen();
+    const ScreenPixels before = readScreen();
     ParamBlock block;
     block.slots[1].choice = -455;  // (-455 + 448) rem 7 = 0, still a glow
     glowPass(block, 1.0f);
@@ -254,7 +241,7 @@ TEST_F(ScreenPassesTest, Glow2LeavesNoSharpPicture) {
     block.slots[4].slider1 = 0.4;
     block.timeMs = 1234;
     glow2Pass(block);
-    const Screen s = readScreen();
+    const ScreenPixels s = readScreen();
     long steps = 0, brightness = 0;
     for (int x = 100; x < 700; ++x) {
         steps += std::abs(s.at(x + 1, 300).g - s.at(x, 300).g);
@@ -301,7 +288,7 @@ TEST_F(ScreenPassesTest, LayerTogglesReachThePasses) {
     EXPECT_NEAR(readPixel(10, 10).r, 255 - pattern(10, 10).r, 1);
     // linedist with a choice other than 0, 1 or 2 draws nothing and keeps the slot's name.
     fillScreen(pattern);
-    const Screen before = readScreen();
+    const ScreenPixels before = readScreen();
     block.slots[7].name = "linedist";
     block.slots[7].choice = 3;
     passes.contrastSharpenPass(block.slots[7]);

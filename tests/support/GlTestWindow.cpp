@@ -1,10 +1,12 @@
-// Offscreen render window shared by the GL tests of one test program.
+// Offscreen render window and screen textures shared by the GL tests of one test program, and
+// the colour helpers.
 #include "tests/support/GlTestWindow.h"
 
-#include <png.h>
-
 #include <cstdlib>
+#include <vector>
 
+#include "gfx/ImageDecode.h"
+#include "gfx/ScreenTextures.h"
 #include "platform/Platform.h"
 
 RenderWindow& testWindow() {
@@ -26,6 +28,27 @@ RenderWindow& testWindow() {
     return *window;
 }
 
+void useScreenTextures() {
+    testWindow();
+    static ScreenTextures* textures = new ScreenTextures(800, 600);
+    (void)textures;
+}
+
+Rgba fromHex(unsigned rrggbb) {
+    return {static_cast<int>((rrggbb >> 16) & 0xFF), static_cast<int>((rrggbb >> 8) & 0xFF),
+            static_cast<int>(rrggbb & 0xFF), 255};
+}
+
+bool near(Rgba got, Rgba want, int tolerance) {
+    return std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+           std::abs(got.b - want.b) <= tolerance;
+}
+
+std::string describe(Rgba c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
+}
+
 Rgba readPixel(int x, int y) {
     unsigned char p[4] = {};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -37,10 +60,9 @@ bool saveBackBuffer(const std::string& path) {
     int w = 0, h = 0;
     std::string rgba;
     if (!testWindow().readBackBuffer(w, h, rgba)) return false;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), w * 4, nullptr) != 0;
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = static_cast<unsigned char>(rgba[i * 4 + c]);
+    }
+    return writePng(path, w, h, 3, rgb.data());
 }

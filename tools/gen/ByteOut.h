@@ -26,4 +26,11 @@ struct ByteOut {
         u16(static_cast<uint16_t>(static_cast<int16_t>(r)));
         return true;
     }
+    // s16Rounded of x, y and z of each vertex in turn; false at the first that does not fit.
+    template <typename Vertex>
+    bool s16Positions(const std::vector<Vertex>& vertices) {
+        for (const Vertex& v : vertices)
+            if (!s16Rounded(v.x) || !s16Rounded(v.y) || !s16Rounded(v.z)) return false;
+        return true;
+    }
 };

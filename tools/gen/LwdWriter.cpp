@@ -2,10 +2,9 @@
 #include "tools/gen/LwdWriter.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "gfx/FileWrite.h"
 #include "tools/gen/ByteOut.h"
-#include "tools/gen/FileWrite.h"
 
 std::vector<GenVertex> vertexNormals(const std::vector<GenVertex>& p,
                                      const std::vector<GenFace>& faces) {
@@ -47,13 +46,6 @@ unsigned char normalByte(float v) {
     return static_cast<unsigned char>(b < 0 ? 0 : (b > 255 ? 255 : b));
 }
 
-bool writePositions(ByteOut& bytes, const std::vector<GenVertex>& frame) {
-    for (const GenVertex& v : frame)
-        if (!bytes.s16Rounded(v.x) || !bytes.s16Rounded(v.y) || !bytes.s16Rounded(v.z))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 bool encodeLwd(const GenMorphMesh& mesh, std::vector<unsigned char>& out, std::string& error) {
@@ -84,7 +76,7 @@ bool encodeLwd(const GenMorphMesh& mesh, std::vector<unsigned char>& out, std::s
     ByteOut bytes;
     bytes.u32(static_cast<uint32_t>(vertexCount));
     bytes.u32(static_cast<uint32_t>(mesh.faces.size()));
-    if (!writePositions(bytes, mesh.frames[0])) {
+    if (!bytes.s16Positions(mesh.frames[0])) {
         error = "a vertex coordinate does not fit 16 bits";
         return false;
     }
@@ -119,7 +111,7 @@ bool encodeLwd(const GenMorphMesh& mesh, std::vector<unsigned char>& out, std::s
     }
     bytes.u8(static_cast<uint8_t>(mesh.frames.size() - 1));
     for (size_t k = 1; k < mesh.frames.size(); ++k) {
-        if (!writePositions(bytes, mesh.frames[k])) {
+        if (!bytes.s16Positions(mesh.frames[k])) {
             error = "a vertex coordinate does not fit 16 bits";
             return false;
         }
@@ -138,9 +130,6 @@ bool encodeLwd(const GenMorphMesh& mesh, std::vector<unsigned char>& out, std::s
 bool writeLwd(const std::string& path, const GenMorphMesh& mesh) {
     std::vector<unsigned char> bytes;
     std::string error;
-    if (!encodeLwd(mesh, bytes, error)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    return writeFileAtomically(path, bytes);
+    const bool encoded = encodeLwd(mesh, bytes, error);
+    return writeEncoded(path, encoded, bytes, error);
 }

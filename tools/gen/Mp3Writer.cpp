@@ -1,12 +1,11 @@
 // MP3 encoding with libmp3lame (see Mp3Writer.h).
 #include "tools/gen/Mp3Writer.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include <lame/lame.h>
 
-#include "tools/gen/FileWrite.h"
+#include "gfx/FileWrite.h"
 
 bool encodeMp3(const std::vector<float>& interleaved, int sampleRate, int kbps,
                std::vector<unsigned char>& out) {
@@ -61,9 +60,6 @@ bool encodeMp3(const std::vector<float>& interleaved, int sampleRate, int kbps,
 bool writeMp3(const std::string& path, const std::vector<float>& interleaved, int sampleRate,
               int kbps) {
     std::vector<unsigned char> bytes;
-    if (!encodeMp3(interleaved, sampleRate, kbps, bytes)) {
-        std::fprintf(stderr, "%s: MP3 encoding failed\n", path.c_str());
-        return false;
-    }
-    return writeFileAtomically(path, bytes);
+    const bool encoded = encodeMp3(interleaved, sampleRate, kbps, bytes);
+    return writeEncoded(path, encoded, bytes, "MP3 encoding failed");
 }

@@ -3,10 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
+#include "gfx/FileWrite.h"
 #include "tools/gen/ByteOut.h"
-#include "tools/gen/FileWrite.h"
 
 bool encodeOb3(const GenMesh& mesh, std::vector<unsigned char>& out, std::string& error) {
     out.clear();
@@ -19,11 +18,9 @@ bool encodeOb3(const GenMesh& mesh, std::vector<unsigned char>& out, std::string
     ByteOut bytes;
     bytes.u16(static_cast<uint16_t>(vertexCount));
     bytes.u16(static_cast<uint16_t>(faceCount));
-    for (const GenVertex& v : mesh.vertices) {
-        if (!bytes.s16Rounded(v.x) || !bytes.s16Rounded(v.y) || !bytes.s16Rounded(v.z)) {
-            error = "a vertex coordinate does not fit 16 bits";
-            return false;
-        }
+    if (!bytes.s16Positions(mesh.vertices)) {
+        error = "a vertex coordinate does not fit 16 bits";
+        return false;
     }
     for (const GenFace& f : mesh.faces) {
         for (int i : {f.i0, f.i1, f.i2}) {
@@ -50,9 +47,6 @@ bool encodeOb3(const GenMesh& mesh, std::vector<unsigned char>& out, std::string
 bool writeOb3(const std::string& path, const GenMesh& mesh) {
     std::vector<unsigned char> bytes;
     std::string error;
-    if (!encodeOb3(mesh, bytes, error)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    return writeFileAtomically(path, bytes);
+    const bool encoded = encodeOb3(mesh, bytes, error);
+    return writeEncoded(path, encoded, bytes, error);
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/gen/FileWrite.h"
+#include "gfx/FileWrite.h"
 
 namespace {
 constexpr size_t kMaxLine = 4095;
@@ -68,9 +68,6 @@ bool encodeRibbon(const RibbonDrawing& drawing, std::string& out, std::string& e
 
 bool writeRibbon(const std::string& path, const RibbonDrawing& drawing) {
     std::string text, error;
-    if (!encodeRibbon(drawing, text, error)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    return writeFileAtomically(path, text);
+    const bool encoded = encodeRibbon(drawing, text, error);
+    return writeEncoded(path, encoded, text, error);
 }

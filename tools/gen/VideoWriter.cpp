@@ -11,7 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "tools/gen/FileWrite.h"
+#include "gfx/FileWrite.h"
 
 VideoWriter::~VideoWriter() {
     release();

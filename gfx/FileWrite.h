@@ -1,6 +1,6 @@
 // Writing a whole file safely: the bytes go to a temporary file next to the target, which is
 // renamed over the target only when every byte was written, so a failed write keeps the
-// previous good copy. Used by the data generator's writers; any thread.
+// previous good copy. Used by the picture writer and the data generator; any thread.
 #pragma once
 
 #include <cstddef>
@@ -18,4 +18,17 @@ inline bool writeFileAtomically(const std::string& path, const std::vector<unsig
 }
 inline bool writeFileAtomically(const std::string& path, const std::string& text) {
     return writeFileAtomically(path, text.data(), text.size());
+}
+
+// writeFileAtomically of what an encoder made: when `encoded` is false nothing is written and
+// "<path>: <error>" goes to standard error. False then or when the write fails.
+bool writeEncoded(const std::string& path, bool encoded, const void* data, size_t size,
+                  const std::string& error);
+inline bool writeEncoded(const std::string& path, bool encoded,
+                         const std::vector<unsigned char>& bytes, const std::string& error) {
+    return writeEncoded(path, encoded, bytes.data(), bytes.size(), error);
+}
+inline bool writeEncoded(const std::string& path, bool encoded, const std::string& text,
+                         const std::string& error) {
+    return writeEncoded(path, encoded, text.data(), text.size(), error);
 }

@@ -1,5 +1,5 @@
 // Whole-file writes through a temporary file and a rename (see FileWrite.h).
-#include "tools/gen/FileWrite.h"
+#include "gfx/FileWrite.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -35,4 +35,13 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
         std::remove(temp.c_str());
     }
     return ok;
+}
+
+bool writeEncoded(const std::string& path, bool encoded, const void* data, size_t size,
+                  const std::string& error) {
+    if (!encoded) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return writeFileAtomically(path, data, size);
 }
