@@ -1,8 +1,6 @@
 // App: the show's start-up, frame loop and tear-down (main thread).
 #include "app/App.h"
 
-#include <png.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
 #include "gfx/DataFile.h"
+#include "gfx/ImageDecode.h"
 #include "gfx/LayerToggles.h"
 #include "gfx/LoaderJob.h"
 #include "gfx/ScreenPasses.h"
@@ -320,21 +319,12 @@ void App::writeScreenshot() {
     std::string rgba;
     window->makeCurrent();
     if (!window->readBackBuffer(w, h, rgba)) return;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGB;
     // The picture is opaque on screen whatever the alpha channel holds.
-    std::string rgb(static_cast<size_t>(w) * h * 3, '\0');
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
     for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
-        rgb[i * 3] = rgba[i * 4];
-        rgb[i * 3 + 1] = rgba[i * 4 + 1];
-        rgb[i * 3 + 2] = rgba[i * 4 + 2];
+        for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = static_cast<unsigned char>(rgba[i * 4 + c]);
     }
-    if (!png_image_write_to_file(&image, options.screenshotPath.c_str(), 0, rgb.data(), w * 3,
-                                 nullptr)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", options.screenshotPath.c_str(),
-                     image.message);
+    if (!writePng(options.screenshotPath, w, h, 3, rgb.data())) {
+        std::fprintf(stderr, "cannot write %s\n", options.screenshotPath.c_str());
     }
 }
