@@ -698,10 +698,10 @@ bool generateDeepness(const std::string& dataDir) {
             // Reflection of a view along -z about the normal (x, y, nz).
             float rx = 2 * nz * x, ry = 2 * nz * y, rz = 2 * nz * nz - 1;
             float lx = -0.45f, ly = 0.6f, lz = 0.66f;
-            float spec = std::pow(std::max(0.0f, rx * lx + ry * ly + rz * lz), 60.0f);
+            float specular = std::pow(std::max(0.0f, rx * lx + ry * ly + rz * lz), 60.0f);
             float soft = std::pow(std::max(0.0f, rx * 0.5f + ry * 0.3f + rz * 0.81f), 6.0f);
             float sky = 0.5f + 0.12f * ry - 0.05f * (1 - rz);
-            float g = sky + 0.55f * spec + 0.12f * soft;
+            float g = sky + 0.55f * specular + 0.12f * soft;
             if (d2 > 1) g = 0.42f;
             Rgb c = {g * 0.98f, g, g * 1.04f};
             out[0] = c.r, out[1] = c.g, out[2] = c.b;
