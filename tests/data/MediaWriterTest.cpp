@@ -21,7 +21,7 @@ std::string scratchFile(const std::string& name) {
 }
 
 TEST(MediaWriter, Mp3DecodesToTheLengthAndFormatThatWentIn) {
-    const std::vector<float> song = synthesizeSong(kSongSampleRate, 2);  // 4 s of the intro
+    const std::vector<float> song = synthesizeSong(kSongSampleRate, 4.0);  // 4 s of the intro
     const size_t frames = song.size() / 2;
     ASSERT_EQ(frames, static_cast<size_t>(4 * kSongSampleRate));
     const std::string path = scratchFile("song.mp3");

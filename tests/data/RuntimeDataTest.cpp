@@ -4,6 +4,7 @@
 // objects under the configured password.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -160,18 +161,18 @@ TEST(RuntimeData, ObjectsParseWithTheEngineReader) {
     }
 }
 
-TEST(RuntimeData, MusicIsLongStereoAndKeepsA120BpmBeat) {
+TEST(RuntimeData, MusicIsLongStereoAndBeatsEvery550MsFromTheStart) {
     DecodedAudio audio;
     ASSERT_TRUE(decodeMp3(kData + "duvedodaro.mp3", audio));
     EXPECT_EQ(audio.rate, 44100);
     EXPECT_EQ(audio.channels, 2);
     EXPECT_GE(audio.frames() / double(audio.rate), 150.0);
 
-    // Onset strength in 10 ms steps over 20..60 s (the grooves), then the autocorrelation: its
-    // strongest lag between 0.3 and 1.2 s is one beat (0.5 s) or two.
+    // Onset strength in 10 ms steps over 20..60 s (grooves, drops and a break).
     const size_t step = audio.rate / 100;
+    const size_t first = 20 * 100;
     std::vector<double> energy;
-    for (size_t f = 20 * audio.rate; f + step < 60 * size_t(audio.rate); f += step) {
+    for (size_t f = first * step; f + step < 60 * size_t(audio.rate); f += step) {
         double e = 0;
         for (size_t i = f; i < f + step; ++i)
             e += std::abs(int(audio.samples[2 * i])) + std::abs(int(audio.samples[2 * i + 1]));
@@ -179,6 +180,8 @@ TEST(RuntimeData, MusicIsLongStereoAndKeepsA120BpmBeat) {
     }
     std::vector<double> onset(energy.size(), 0.0);
     for (size_t i = 1; i < energy.size(); ++i) onset[i] = std::max(0.0, energy[i] - energy[i - 1]);
+
+    // The autocorrelation's strongest lag between 0.3 and 1.2 s is one beat (550 ms) or two.
     int bestLag = 0;
     double best = -1;
     for (int lag = 30; lag <= 120; ++lag) {
@@ -186,8 +189,15 @@ TEST(RuntimeData, MusicIsLongStereoAndKeepsA120BpmBeat) {
         for (size_t i = 0; i + lag < onset.size(); ++i) r += onset[i] * onset[i + lag];
         if (r > best) best = r, bestLag = lag;
     }
-    EXPECT_TRUE(std::abs(bestLag - 50) <= 1 || std::abs(bestLag - 100) <= 1)
+    EXPECT_TRUE(std::abs(bestLag - 55) <= 1 || std::abs(bestLag - 110) <= 1)
         << "strongest period " << bestLag * 10 << " ms";
+
+    // The beats fall on multiples of 550 ms of show time (beat 1 at t = 0), where the show
+    // changes its layer sets: folded onto one beat, the onsets pile up at its start.
+    std::vector<double> phase(55, 0.0);
+    for (size_t i = 0; i < onset.size(); ++i) phase[(first + i) % 55] += onset[i];
+    const int peak = int(std::max_element(phase.begin(), phase.end()) - phase.begin());
+    EXPECT_TRUE(peak <= 1 || peak == 54) << "beats fall " << peak * 10 << " ms after the grid";
 }
 
 TEST(RuntimeData, VideoIsAMinuteOf320x240At25Fps) {

@@ -96,19 +96,19 @@ struct Svf {
 
 struct Song {
     int rate;
-    int bars;
     double samplesPerBeat;
-    size_t length;
+    size_t end;     // samples of the song that are rendered (all of it, or the cut)
+    size_t length;  // `end` and a tail for the delay and the reverb
     // Drums, bass, pad, the delayed parts (arpeggio and lead) and effects with the reverb send.
     Bus drums, bass, pad, melodic, fx;
     std::vector<float> duck;  // gain applied to bass and pad, dips after every kick
     Rng rng{0x5eed50a9ull};
 
-    Song(int sampleRate, int barCount)
+    Song(int sampleRate, size_t endSample)
         : rate(sampleRate),
-          bars(barCount),
-          samplesPerBeat(sampleRate * 60.0 / kSongBpm),
-          length(static_cast<size_t>(barCount * 4 * sampleRate * 60.0 / kSongBpm) + sampleRate * 2),
+          samplesPerBeat(sampleRate * kSongBeatMs / 1000.0),
+          end(endSample),
+          length(endSample + static_cast<size_t>(sampleRate) * 2),
           drums(length),
           bass(length),
           pad(length),
@@ -117,24 +117,69 @@ struct Song {
           duck(length, 1.0f) {}
 
     size_t at(double beat) const { return static_cast<size_t>(beat * samplesPerBeat); }
+    // Whether a note starting at `beat` is heard in this render.
+    bool heard(double beat) const { return at(beat) < end; }
 };
 
-// Sections, by bar: which parts play.
+// The song's sections, in beats from t = 0. Each starts its bars afresh, so its first beat is a
+// downbeat; the starts sit on the beats nearest to the show's layer-set changes.
 struct Section {
-    bool kick, snare, hats, openHats, bass, pad, arp, lead, altChords;
+    int start = 0, end = 0;  // beats; `end` is the next section's start
+    bool kick = false, snare = false, hats = false, openHats = false, bass = false, pad = false,
+         arp = false, lead = false;
+    bool altChords = false;  // the second chord progression
+    bool soft = false;       // hats and arpeggio at a low level (the intro)
+    bool impact = false;     // a boom and a crash on the first beat
+    bool stabs = false;      // chord stabs on beats 1, 1.5 and 2 and on the last beat
+    int riserBeats = 0;      // a noise sweep over the last beats, into the next section
+    int rollBeats = 0;       // a snare roll over the last beats
+    float padFrom = 1.0f, padTo = 1.0f;        // pad level over the section
+    float brightFrom = 1.0f, brightTo = 1.0f;  // pad filter opening over the section
 };
 
-Section sectionOf(int bar) {
-    if (bar < 4) return {false, false, false, false, false, true, false, false, false};
-    if (bar < 8) return {false, false, true, false, false, true, true, false, false};
-    if (bar < 24) return {true, false, true, true, true, true, false, false, false};
-    if (bar < 40) return {true, true, true, true, true, true, true, false, false};
-    if (bar < 48) return {false, false, bar >= 44, false, false, true, true, true, false};
-    if (bar < 72) return {true, true, true, true, true, true, true, true, false};
-    if (bar < 80) return {true, true, true, false, true, true, true, false, true};
-    if (bar < 84) return {true, false, true, true, true, true, true, false, false};
-    return {bar < 86, false, bar < 88, false, bar < 86, true, true, false, false};
-}
+const Section kSections[] = {
+    // The opening hit (show 0..1.1 s), the pad alone, then hats and arpeggio creep in and a
+    // sweep leads into the first groove.
+    {.start = 0, .end = 2, .pad = true, .impact = true, .padFrom = 0.5f, .padTo = 0.55f,
+     .brightFrom = 0.2f, .brightTo = 0.2f},
+    {.start = 2, .end = 10, .pad = true, .padFrom = 0.55f, .padTo = 0.9f, .brightFrom = 0.2f,
+     .brightTo = 0.4f},
+    {.start = 10, .end = 22, .hats = true, .pad = true, .arp = true, .soft = true,
+     .riserBeats = 4, .padFrom = 0.9f, .brightFrom = 0.4f, .brightTo = 0.8f},
+    // First groove (12.1 s), the build with its roll (20.35 s), the drop with the lead (25.3 s).
+    {.start = 22, .end = 37, .kick = true, .hats = true, .openHats = true, .bass = true,
+     .pad = true, .impact = true},
+    {.start = 37, .end = 46, .kick = true, .snare = true, .hats = true, .openHats = true,
+     .bass = true, .pad = true, .arp = true, .riserBeats = 8, .rollBeats = 4, .brightFrom = 0.7f},
+    {.start = 46, .end = 72, .kick = true, .snare = true, .hats = true, .openHats = true,
+     .bass = true, .pad = true, .arp = true, .lead = true, .impact = true},
+    // The break: stabs and a sweep (39.6 s), then the second drop (42.9 s).
+    {.start = 72, .end = 78, .pad = true, .arp = true, .stabs = true, .riserBeats = 4,
+     .rollBeats = 1, .padFrom = 0.8f, .brightFrom = 0.5f, .brightTo = 0.9f},
+    {.start = 78, .end = 87, .kick = true, .snare = true, .hats = true, .openHats = true,
+     .bass = true, .pad = true, .arp = true, .lead = true, .impact = true},
+    // A groove on the other chords (47.85 s), the peak (57.75 s), a breakdown (64.9 s) and the
+    // long peak (69.85 s) of the closing loop.
+    {.start = 87, .end = 105, .kick = true, .snare = true, .hats = true, .bass = true,
+     .pad = true, .arp = true, .altChords = true, .rollBeats = 1},
+    {.start = 105, .end = 118, .kick = true, .snare = true, .hats = true, .openHats = true,
+     .bass = true, .pad = true, .arp = true, .lead = true, .impact = true},
+    {.start = 118, .end = 127, .hats = true, .pad = true, .arp = true, .soft = true,
+     .riserBeats = 5, .rollBeats = 2, .padFrom = 0.9f, .brightFrom = 0.5f},
+    {.start = 127, .end = 159, .kick = true, .snare = true, .hats = true, .openHats = true,
+     .bass = true, .pad = true, .arp = true, .lead = true, .impact = true, .rollBeats = 1},
+    {.start = 159, .end = 191, .kick = true, .snare = true, .hats = true, .bass = true,
+     .pad = true, .arp = true, .altChords = true, .rollBeats = 1},
+    {.start = 191, .end = 207, .pad = true, .arp = true, .lead = true, .riserBeats = 4,
+     .rollBeats = 2, .padFrom = 0.9f, .brightFrom = 0.5f, .brightTo = 0.9f},
+    {.start = 207, .end = 271, .kick = true, .snare = true, .hats = true, .openHats = true,
+     .bass = true, .pad = true, .arp = true, .lead = true, .impact = true, .rollBeats = 1},
+    {.start = 271, .end = 303, .kick = true, .hats = true, .openHats = true, .bass = true,
+     .pad = true, .arp = true},
+    // The outro: pad and arpeggio while the song fades.
+    {.start = 303, .end = kSongBeats, .pad = true, .arp = true, .soft = true, .padTo = 0.7f,
+     .brightFrom = 0.8f, .brightTo = 0.3f},
+};
 
 struct Chord {
     int root;                  // bass note
@@ -457,35 +502,81 @@ void reverbInto(const Bus& send, Bus& out, float wet) {
 
 // --- arrangement --------------------------------------------------------------------------
 
-void arrange(Song& s) {
-    ClipCache cache;
-    for (int bar = 0; bar < s.bars; ++bar) {
-        const Section sec = sectionOf(bar);
+// A boom and a long crash on the first beat of a section.
+Clip renderImpact(float fs, Rng& rng) {
+    Clip c;
+    Svf hp;
+    hp.set(3000.0f, 0.1f, fs);
+    float phase = 0;
+    const size_t n = static_cast<size_t>(1.6f * fs);
+    for (size_t i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / fs;
+        phase += (38.0f + 60.0f * std::exp(-t * 12.0f)) / fs;
+        float boom = std::sin(kTwoPi * phase) * std::exp(-t * 2.5f) * std::min(1.0f, t * 1500.0f);
+        float high;
+        hp.process(static_cast<float>(rng.uniform() * 2.0 - 1.0), nullptr, &high);
+        c.l.push_back(std::tanh(1.3f * boom) * 0.9f + high * 0.5f * std::exp(-t * 3.2f));
+    }
+    return c;
+}
+
+void impact(Song& s, ClipCache& cache, double beat) {
+    const Clip& clip =
+        cache.get("impact", [&] { return renderImpact(static_cast<float>(s.rate), s.rng); });
+    mixClip(s.drums, s.at(beat), clip, 0.7f);
+    mixClip(s.fx, s.at(beat), clip, 0.25f);  // into the reverb
+}
+
+// A rising band of noise over [from, to) beats, loudest at its end.
+void riser(Song& s, double from, double to) {
+    const size_t start = s.at(from), n = s.at(to) - start;
+    Svf bp;
+    for (size_t i = 0; i < n && start + i < s.end; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(n);
+        if ((i & 31) == 0) bp.set(300.0f + 6000.0f * t * t, 0.5f, static_cast<float>(s.rate));
+        float band;
+        bp.process(static_cast<float>(s.rng.uniform() * 2.0 - 1.0), &band);
+        s.fx.add(start + i, band * 0.5f * t, std::sin(8.0f * t));
+    }
+}
+
+// A short chord hit an octave up, with a kick under it.
+void stab(Song& s, ClipCache& cache, double beat, const Chord& chord) {
+    for (int v = 0; v < 3; ++v)
+        pluck(s, cache, beat, 0.3, static_cast<float>(chord.notes[v] + 12), 0.22f,
+              0.4f * (v - 1), 0.5f);
+    kick(s, cache, beat);
+}
+
+void arrangeSection(Song& s, ClipCache& cache, const Section& sec) {
+    const auto heard = [&](double beat) { return beat < sec.end && s.heard(beat); };
+    if (sec.impact && heard(sec.start)) impact(s, cache, sec.start);
+    const int span = sec.end - sec.start;
+    for (int bar = 0; sec.start + bar * 4 < sec.end; ++bar) {
+        const double b0 = sec.start + bar * 4.0;
+        if (!s.heard(b0)) break;
         const Chord chord = chordOf(bar, sec.altChords);
-        const double b0 = bar * 4.0;
-        // Fade the pad in over the intro and out over the last bars.
-        float padLevel = bar < 4 ? 0.5f + 0.125f * bar : 1.0f;
-        float brightness = bar < 8 ? 0.2f + 0.1f * bar : (bar >= 40 && bar < 48 ? 0.6f : 1.0f);
-        if (sec.pad) padChord(s, cache, b0, 4.0, chord.notes, padLevel, brightness);
-        for (int q = 0; q < 4; ++q) {
+        const float along = static_cast<float>(bar * 4) / static_cast<float>(span);
+        const float padLevel = sec.padFrom + (sec.padTo - sec.padFrom) * along;
+        const float brightness = sec.brightFrom + (sec.brightTo - sec.brightFrom) * along;
+        const double barBeats = std::min(4.0, sec.end - b0);
+        if (sec.pad) padChord(s, cache, b0, barBeats, chord.notes, padLevel, brightness);
+        for (int q = 0; q < 4 && heard(b0 + q); ++q) {
             if (sec.kick) kick(s, cache, b0 + q);
             if (sec.snare && (q == 1 || q == 3)) snare(s, cache, b0 + q, 0.55f);
             if (sec.openHats) hat(s, cache, b0 + q + 0.5, 0.16f, 14.0f, 0.3f);
         }
         if (sec.hats) {
-            for (int k = 0; k < 16; ++k) {
+            for (int k = 0; k < 16 && heard(b0 + k * 0.25); ++k) {
                 float accent = (k % 4 == 2) ? 0.12f : 0.07f;
-                if (bar < 8) accent *= 0.5f + 0.1f * (bar - 4);
+                if (sec.soft) accent *= 0.5f + 0.5f * along;
                 hat(s, cache, b0 + k * 0.25, accent, 60.0f, 0.25f);
             }
         }
-        // Fill on the last beat of every eighth bar.
-        if (sec.snare && bar % 8 == 7)
-            for (int k = 0; k < 4; ++k) snare(s, cache, b0 + 3.0 + k * 0.25, 0.25f + 0.1f * k);
         if (sec.bass) {
             static const int pattern[8] = {0, 12, 0, 0, 12, 0, 7, 12};
-            for (int e = 0; e < 8; ++e) {
-                if (!sec.snare && e % 2 == 1) continue;  // plainer line in the first groove
+            for (int e = 0; e < 8 && heard(b0 + e * 0.5); ++e) {
+                if (!sec.snare && e % 2 == 1) continue;  // plainer line without the snare
                 bassNote(s, cache, b0 + e * 0.5, 0.4, static_cast<float>(chord.root + pattern[e]),
                          0.5f);
             }
@@ -494,44 +585,50 @@ void arrange(Song& s) {
             const int tones[4] = {chord.notes[0] + 12, chord.notes[1] + 12, chord.notes[2] + 12,
                                   chord.notes[0] + 24};
             static const int order[16] = {0, 1, 2, 3, 2, 1, 0, 2, 1, 3, 2, 0, 3, 1, 2, 1};
-            float level = bar < 8 ? 0.05f + 0.02f * (bar - 4) : 0.16f;
-            for (int k = 0; k < 16; ++k)
+            const float level = sec.soft ? 0.05f + 0.09f * along : 0.16f;
+            for (int k = 0; k < 16 && heard(b0 + k * 0.25); ++k) {
+                const int step = static_cast<int>(b0 * 4) + k;
                 pluck(s, cache, b0 + k * 0.25, 0.22, static_cast<float>(tones[order[k]]), level,
-                      (k % 2) ? 0.35f : -0.35f, 0.3f + 0.2f * std::sin(0.4f * (bar * 16 + k)));
+                      (k % 2) ? 0.35f : -0.35f, 0.3f + 0.2f * std::sin(0.4f * step));
+            }
         }
         if (sec.lead && bar % 4 == 0) {
             const bool answer = (bar / 4) % 2 == 1;
             const MelodyNote* melody = answer ? kMelodyAnswer : kMelody;
-            size_t count = answer ? std::size(kMelodyAnswer) : std::size(kMelody);
+            const size_t count = answer ? std::size(kMelodyAnswer) : std::size(kMelody);
             for (size_t i = 0; i < count; ++i) {
-                if (bar + melody[i].at / 16 >= s.bars) break;
-                leadNote(s, cache, b0 + melody[i].at * 0.25, melody[i].length * 0.25 * 0.9,
-                         static_cast<float>(melody[i].note), 0.22f);
-            }
-        }
-        // A rising noise sweep into the drop.
-        if (bar == 46 || bar == 47) {
-            size_t start = s.at(b0);
-            size_t n = static_cast<size_t>(4 * s.samplesPerBeat);
-            Svf bp;
-            for (size_t i = 0; i < n && start + i < s.length; ++i) {
-                float t = (static_cast<float>(i) + (bar == 47 ? n : 0)) / (2.0f * n);
-                if ((i & 31) == 0)
-                    bp.set(300.0f + 6000.0f * t * t, 0.5f, static_cast<float>(s.rate));
-                float noise = static_cast<float>(s.rng.uniform() * 2.0 - 1.0);
-                float band;
-                bp.process(noise, &band);
-                s.fx.add(start + i, band * 0.5f * t, std::sin(8.0f * t));
+                const double at = b0 + melody[i].at * 0.25;
+                if (!heard(at)) break;
+                const double length = std::min(melody[i].length * 0.25 * 0.9, sec.end - at);
+                leadNote(s, cache, at, length, static_cast<float>(melody[i].note), 0.22f);
             }
         }
     }
+    if (sec.stabs) {
+        const Chord chord = chordOf(0, sec.altChords);
+        for (double at : {0.0, 0.5, 1.0, span - 1.0})
+            if (heard(sec.start + at)) stab(s, cache, sec.start + at, chord);
+    }
+    if (sec.riserBeats > 0) riser(s, sec.end - sec.riserBeats, sec.end);
+    // The roll: sixteenths getting louder into the next section.
+    for (int k = 0; k < sec.rollBeats * 4; ++k) {
+        const double at = sec.end - sec.rollBeats + k * 0.25;
+        if (heard(at)) snare(s, cache, at, 0.2f + 0.4f * k / (sec.rollBeats * 4));
+    }
+}
+
+void arrange(Song& s) {
+    ClipCache cache;
+    for (const Section& sec : kSections) arrangeSection(s, cache, sec);
 }
 
 }  // namespace
 
-std::vector<float> synthesizeSong(int sampleRate, int bars) {
-    bars = std::clamp(bars, 1, kSongBars);
-    Song s(sampleRate, bars);
+std::vector<float> synthesizeSong(int sampleRate, double seconds) {
+    const size_t songEnd = static_cast<size_t>(kSongBeats * kSongBeatMs / 1000.0 * sampleRate);
+    size_t end = songEnd;
+    if (seconds > 0) end = std::min(end, static_cast<size_t>(seconds * sampleRate + 0.5));
+    Song s(sampleRate, end);
     arrange(s);
     pingPong(s.melodic, s, 0.75, 0.42f, 0.45f);
 
@@ -550,21 +647,20 @@ std::vector<float> synthesizeSong(int sampleRate, int bars) {
     std::vector<float>().swap(s.bass.r);
     reverbInto(reverbSend, out, 0.6f);
 
-    // Fade the last four bars, limit softly and scale to leave headroom for the encoder.
-    const size_t songEnd = s.at(bars * 4.0);
-    const size_t fadeStart = bars > 8 ? s.at((bars - 4) * 4.0) : songEnd;
+    // Fade the last four bars of the song, limit softly and scale to leave headroom for the
+    // encoder.
+    const size_t fadeStart = s.at(kSongBeats - 16);
     float peak = 1e-6f;
-    for (size_t i = 0; i < songEnd; ++i) {
-        float g =
-            i < fadeStart ? 1.0f : 1.0f - static_cast<float>(i - fadeStart) / (songEnd - fadeStart);
-        if (bars < kSongBars) g = 1.0f;
+    for (size_t i = 0; i < end; ++i) {
+        float g = i < fadeStart ? 1.0f
+                                : 1.0f - static_cast<float>(i - fadeStart) / (songEnd - fadeStart);
         out.l[i] = std::tanh(out.l[i] * 0.8f) * g;
         out.r[i] = std::tanh(out.r[i] * 0.8f) * g;
         peak = std::max({peak, std::fabs(out.l[i]), std::fabs(out.r[i])});
     }
     const float gain = 0.89f / peak;
-    std::vector<float> interleaved(songEnd * 2);
-    for (size_t i = 0; i < songEnd; ++i) {
+    std::vector<float> interleaved(end * 2);
+    for (size_t i = 0; i < end; ++i) {
         interleaved[2 * i] = out.l[i] * gain;
         interleaved[2 * i + 1] = out.r[i] * gain;
     }
