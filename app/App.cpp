@@ -11,6 +11,7 @@
 #include "app/window/RenderWindow.h"
 #include "archive/ArchiveReader.h"
 #include "archive/ArchiveSettings.h"
+#include "effects/CatalogueRegistry.h"
 #include "effects/ShowRegistry.h"
 #include "engine/Effect.h"
 #include "engine/EffectRegistry.h"
@@ -56,7 +57,11 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
         });
 
     registry = new EffectRegistry(this);
-    addShowEffects(*registry);
+    if (options.perform) {
+        addCatalogueEffects(*registry);
+    } else {
+        addShowEffects(*registry);
+    }
     engine.registry = registry;
     screenTextures = new ScreenTextures(800, 600);
     layerPasses = std::make_unique<ScreenLayerPasses>();

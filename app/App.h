@@ -29,6 +29,7 @@ struct RunOptions {
     int startAtMs = 0;            // show time of the first frame (music and video sought to it)
     std::string recordPath;       // MP4 of the show with its music, rendered off-screen
     bool checkGl = false;         // check for a GL error after every layer; one ends the show
+    bool perform = false;         // the performance mode: catalogue registry, interactive loop
 };
 
 class App {

@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     cli.add_option("--describe-effects", describeFolder,
                    "write every effect's default block as DIR/effect_<index>.prs and exit "
                    "(dump them with `prl dump` to start a layer set)");
+    bool perform = false;
+    cli.add_flag("--perform", perform,
+                 "the performance mode: the catalogue of effects, played from the keyboard");
     CLI11_PARSE(cli, argc, argv);
 
     platform::setVerbose(verbose);
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     app->options.startAtMs = startAt;
     app->options.recordPath = record;
     app->options.checkGl = checkGl;
+    app->options.perform = perform;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {

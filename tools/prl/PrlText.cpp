@@ -229,10 +229,16 @@ std::string dumpPresetText(const std::vector<unsigned char>& bytes, int layers,
             continue;
         }
         const char* effectName = showEffectName(layer.effect);
-        out << "  effect " << layer.effect << "  # "
-            << (*effectName ? effectName
-                            : "not an effect of the show: the engine empties this layer")
-            << "\n";
+        const char* catalogueName = catalogueEffectName(layer.effect);
+        out << "  effect " << layer.effect << "  # ";
+        if (*effectName) {
+            out << effectName;
+        } else if (*catalogueName) {
+            out << catalogueName << " (performance mode only: the show empties this layer)";
+        } else {
+            out << "not an effect of either registry: the engine empties this layer";
+        }
+        out << "\n";
         out << "  mute " << int(layer.mute) << "\n";
         const int32_t selected = layer.slots[ParamBlock::kSlotCount - 1].selected;
         out << "  selected " << selected << "\n";

@@ -1,0 +1,92 @@
+// The catalogue registry table. Each row creates its effect; rows whose effect is not built
+// yet add a null entry. Main thread, at start-up.
+#include "effects/CatalogueRegistry.h"
+
+#include <memory>
+
+#include "effects/NullEffect.h"
+#include "effects/ShowRegistry.h"
+#include "engine/EffectRegistry.h"
+#include "engine/ShowEffects.h"
+
+namespace {
+
+// The effect of catalogue row `index` (16..33) with its variant, or null while that effect is
+// not built. Rows are kept one per line with a blank line between, one owner per row.
+std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
+    variant = 0;
+    switch (index) {
+        case 16:  // "Brain"
+            return nullptr;
+
+        case 17:  // "Equalizer"
+            return nullptr;
+
+        case 18:  // "Tarneffect"
+            return nullptr;
+
+        case 19:  // "Particles"
+            return nullptr;
+
+        case 20:  // "Robot"
+            return nullptr;
+
+        case 21:  // "UBeffect"
+            return nullptr;
+
+        case 22:  // "FractalZoom"
+            return nullptr;
+
+        case 23:  // "NullEffect"
+            return std::make_unique<NullEffect>();
+
+        case 24:  // "MidiVideoLayer"
+            return nullptr;
+
+        case 25:  // "VideoBubbles"
+            return nullptr;
+
+        case 26:  // "Playman"
+            return nullptr;
+
+        case 27:  // "RIBBON"
+            return nullptr;
+
+        case 28:  // extrusion scene, variant 0
+            variant = 0;
+            return nullptr;
+
+        case 29:  // extrusion scene, variant 1
+            variant = 1;
+            return nullptr;
+
+        case 30:  // extrusion scene, variant 2
+            variant = 2;
+            return nullptr;
+
+        case 31:  // extrusion scene, variant 3
+            variant = 3;
+            return nullptr;
+
+        case 32:  // extrusion scene, variant 4
+            variant = 4;
+            return nullptr;
+
+        case 33:  // "Lotjuke"
+            return nullptr;
+
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+void addCatalogueEffects(EffectRegistry& registry) {
+    addShowEffects(registry);
+    for (int i = kShowEffectCount; i < kCatalogueEffectCount; ++i) {
+        int variant = 0;
+        std::unique_ptr<Effect> effect = createCatalogueEffect(i, variant);
+        registry.add(std::move(effect), variant, catalogueEffectInfo(i)->instanceName);
+    }
+}
