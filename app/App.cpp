@@ -23,6 +23,9 @@
 #include "gfx/LoaderJob.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/ScreenTextures.h"
+#include "input/AudioAnalyzer.h"
+#include "input/Joystick.h"
+#include "input/MidiInput.h"
 #include "input/MusicPlayer.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
@@ -63,16 +66,25 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
         addShowEffects(*registry);
     }
     engine.registry = registry;
+    audio = new AudioAnalyzer();
+    engine.audio = audio;
     screenTextures = new ScreenTextures(800, 600);
     layerPasses = std::make_unique<ScreenLayerPasses>();
     engine.passes = layerPasses.get();
     video = new VideoCapture();
+    joystick = new Joystick();
+    engine.joystick = joystick;
+    for (int i = 0; i < 2; ++i) {
+        midi[i] = new MidiInput(i);
+        engine.midi[i] = midi[i];
+    }
     width = 800;
     height = 600;
 }
 
 void App::run() {
     frameCount = 0;
+    audio->start();
     ready = true;
     loaderJobsReady = true;
     waitForLoading();
@@ -102,6 +114,7 @@ void App::run() {
     }
     showLoop();
     music->stop();
+    audio->stop();
     if (recorder) finishRecording();
 }
 
@@ -234,6 +247,17 @@ void App::shutdown() {
     window->makeCurrent();
     delete video;
     video = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        engine.midi[i] = nullptr;
+        delete midi[i];
+        midi[i] = nullptr;
+    }
+    engine.joystick = nullptr;
+    delete joystick;
+    joystick = nullptr;
+    engine.audio = nullptr;
+    delete audio;
+    audio = nullptr;
     engine.passes = nullptr;
     delete screenTextures;
     screenTextures = nullptr;

@@ -11,9 +11,12 @@
 #include "engine/EngineContext.h"
 #include "engine/ModSourceTable.h"
 
+class AudioAnalyzer;
 class EffectRegistry;
+class Joystick;
 class Layer;
 class LayerPasses;
+class MidiInput;
 class MusicPlayer;
 class ScreenTextures;
 class VideoCapture;
@@ -55,6 +58,9 @@ public:
     EffectRegistry* registry = nullptr;
     ScreenTextures* screenTextures = nullptr;
     VideoCapture* video = nullptr;
+    AudioAnalyzer* audio = nullptr;
+    Joystick* joystick = nullptr;
+    MidiInput* midi[2] = {nullptr, nullptr};
     RenderWindow* window = nullptr;
     ControlWindow* controlWindow = nullptr;
     HostWindow* hostWindow = nullptr;
