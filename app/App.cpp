@@ -191,7 +191,9 @@ void App::showLoop() {
             fps = fpsFromTicks(tickHistory);
             frameCount += 1;
             const int32_t t = static_cast<int32_t>(platform::ticks() - startTick);
+            stepLiveInputs(t);
             sources.update();
+            traceSources(t);
             glViewport(0, 0, width, height);
             drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
             const ShowPick pick = showTimeline(t);

@@ -46,6 +46,11 @@ public:
     void pushFrameTick(uint32_t now);
     void drawLayers(int32_t t);
     void shutdown();
+    // Once per frame before the modulation sources update: the live inputs' stand-ins deliver
+    // what falls due by show time `t` (ms).
+    void stepLiveInputs(int32_t t);
+    // Once per frame after the modulation sources update: the optional source trace.
+    void traceSources(int32_t t);
 
     // Writes each registry entry's freshly described block as an effect preset
     // (DIR/effect_<index>.prs): the starting point for writing layer sets by hand.
