@@ -4,6 +4,7 @@
 #include "effects/Deepness.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <thread>
 
@@ -211,7 +212,9 @@ void Deepness::drawBoxRings(const ParamBlock& block, const DeepnessInputs& in) {
 void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in) {
     const ParamSlot& cubes = block.slots[kCubes];
     const ParamSlot& scope = block.slots[kScope];
-    const BoxStretch stretch = boxStretch(cubes.count + cubes.choice, cubes.slider1);
+    // The shape depends on the sum modulo 8 only; summed in 64 bits so no field value overflows.
+    const BoxStretch stretch = boxStretch(
+        static_cast<int>((static_cast<int64_t>(cubes.count) + cubes.choice) % 8), cubes.slider1);
     const double radius = ringRadius(i, in.timer, in.stage, scope.on(), scope.slider2,
                                      engineContext().audioState().bands[i]);
     const double a = twist;

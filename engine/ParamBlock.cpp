@@ -43,7 +43,8 @@ void ParamSlot::update(double deltaMs, double x) {
     if (envelope < double1) envelope = static_cast<float>(double1);
     if (0.7 * envelope < double1) {
         if (wasAbove == 0) {
-            count += 1;
+            // Wraps at the 32-bit limit like the stored field does, without overflowing.
+            count = static_cast<int32_t>(static_cast<uint32_t>(count) + 1u);
             if (flipOnTrigger) pool1 = pool1 == 0 ? 1 : 0;
         }
         wasAbove = 1;

@@ -200,7 +200,8 @@ TEST_F(ShaderFiltersTest, SharpenSteepensAnEdgeAndKeepsFlatAreas) {
     // On noise every pixel is the five-tap kernel of its own texels, up to the window's borders,
     // where the edge pixels stand in for the missing neighbours.
     auto noise = [](int x, int y) {
-        const unsigned h = static_cast<unsigned>(x * 73856093 ^ y * 19349663) * 2654435761u;
+        const unsigned h = (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u) *
+                           2654435761u;
         return Rgba{static_cast<int>(h >> 24), static_cast<int>(h >> 16 & 255), 128, 255};
     };
     fillScreen(noise);

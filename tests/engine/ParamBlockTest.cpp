@@ -1,4 +1,6 @@
 // Parameter slots and blocks: the per-slot signal chain, source sampling and keyboard editing.
+#include <climits>
+#include <cstdint>
 #include <functional>
 
 #include "tests/engine/EngineTestSupport.h"
@@ -87,6 +89,12 @@ TEST(ParamSlot, UpdateSteps) {
              EXPECT_EQ(s.trigger, 0);
              EXPECT_EQ(s.count, 1);
          }},
+        {"the edge count wraps at the 32-bit limit instead of overflowing",
+         [](ParamSlot& s) {
+             s.count = INT32_MAX;
+             s.update(10, 1.0);
+         },
+         [](const ParamSlot& s) { EXPECT_EQ(s.count, INT32_MIN); }},
         {"flipOnTrigger flips pool1 on each rising edge",
          [](ParamSlot& s) {
              s.flipOnTrigger = true;
