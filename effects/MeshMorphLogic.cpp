@@ -38,12 +38,24 @@ MorphStep robotMorph(double clock, int range) {
     // first frame, number of frames in the range; the remainders keep the sign of k.
     int64_t first = 0, length = 1;
     switch (range) {
-        case 0: first = 1, length = 4; break;
-        case 1: first = 5, length = 2; break;
-        case 2: first = 7, length = 8; break;
-        case 3: first = 0, length = 15; break;
-        case 4: first = 0, length = 0; break;
-        default: first = 0, length = 5; break;
+        case 0:
+            first = 1, length = 4;
+            break;
+        case 1:
+            first = 5, length = 2;
+            break;
+        case 2:
+            first = 7, length = 8;
+            break;
+        case 3:
+            first = 0, length = 15;
+            break;
+        case 4:
+            first = 0, length = 0;
+            break;
+        default:
+            first = 0, length = 5;
+            break;
     }
     if (length == 0) {
         s.frameA = s.frameB = 0;

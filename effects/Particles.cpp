@@ -21,7 +21,8 @@ Particles::Particles() {
 
 void Particles::describe(ParamBlock& block) {
     describeIdentity(block);
-    const char* names[10] = {"timer", "texture", "blend", "", "x", "y", "x2", "y2", "press", "draw"};
+    const char* names[10] = {"timer", "texture", "blend", "",      "x",
+                             "y",     "x2",      "y2",    "press", "draw"};
     for (int i = 0; i < 10; ++i) block.slots[10 + i].name = names[i];
 }
 
@@ -67,7 +68,8 @@ void Particles::drawSprites(float h) {
     float* v = quadVertices.data();
     const float corners[4][4] = {{-1, -1, 0, 1}, {1, -1, 1, 1}, {1, 1, 1, 0}, {-1, 1, 0, 0}};
     for (int i = 0; i < n; ++i) {
-        const CloudPoint& p = cloud.points[static_cast<size_t>(cloud.order[static_cast<size_t>(i)])];
+        const CloudPoint& p =
+            cloud.points[static_cast<size_t>(cloud.order[static_cast<size_t>(i)])];
         for (const float* c : corners) {
             *v++ = c[2];
             *v++ = c[3];

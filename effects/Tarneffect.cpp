@@ -8,7 +8,7 @@
 #include "gfx/StandardClear.h"
 
 const char* const Tarneffect::kMeshPaths[kMeshCount] = {
-    "data/deepness/tykki.ob3", "data/knot2.ob3",          "data/pallo.ob3",  "data/pallo.ob3",
+    "data/deepness/tykki.ob3", "data/knot2.ob3",           "data/pallo.ob3",  "data/pallo.ob3",
     "data/robotti.lwd",        "data/deepness/loota2.ob3", "data/pallo2.ob3", "data/pallo.lwd",
 };
 

@@ -123,6 +123,7 @@ void PointCloud::sortByDepth() {
     }
     // A stable sort by key gives the same order as an insertion sort, without its quadratic
     // worst case.
-    std::stable_sort(order.begin(), order.begin() + pointCount,
-                     [this](int a, int b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
+    std::stable_sort(order.begin(), order.begin() + pointCount, [this](int a, int b) {
+        return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+    });
 }

@@ -45,11 +45,11 @@ class PointCloud {
     // Reseeds the random source (tests use it for repeatable jitter).
     void seed(uint32_t value) { random.seed(value); }
 
-    std::vector<int> order;           // capacity entries; the first pointCount after sortByDepth
-    std::vector<CloudPoint> points;   // capacity entries; the first pointCount in use
+    std::vector<int> order;          // capacity entries; the first pointCount after sortByDepth
+    std::vector<CloudPoint> points;  // capacity entries; the first pointCount in use
     int pointCount = 0;
-    int capacity = -1;                // -1 before the first allocation
-    std::vector<int> keys;            // capacity entries: the sort keys
+    int capacity = -1;      // -1 before the first allocation
+    std::vector<int> keys;  // capacity entries: the sort keys
 
   private:
     // New capacity 2 x capacity, at least 1000; the points in use are kept.

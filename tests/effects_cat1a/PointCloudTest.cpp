@@ -84,10 +84,8 @@ TEST(PointCloudSampling, FacesThatAddNothing) {
         const float *p0, *p1, *p2;
         double density, jitter;
     } cases[] = {
-        {"two equal corners", o, x, x, 1, 0},
-        {"density 0 without jitter", o, x, y, 0, 0},
-        {"negative density", o, x, y, -3, 0},
-        {"NaN density", o, x, y, std::nan(""), 0},
+        {"two equal corners", o, x, x, 1, 0}, {"density 0 without jitter", o, x, y, 0, 0},
+        {"negative density", o, x, y, -3, 0}, {"NaN density", o, x, y, std::nan(""), 0},
         {"density -inf", o, x, y, -inf, 0},
     };
     for (const auto& c : cases) {
