@@ -10,6 +10,7 @@
 #include "effects/Robot.h"
 #include "effects/Tarneffect.h"
 #include "engine/ParamBlock.h"
+#include "input/VideoCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace {
@@ -182,14 +183,52 @@ TEST(RobotRender, TurningFigureAndRippledBall) {
     block.slots[16].double2 = 2000;  // the second ripple's clock moves it
     EXPECT_GT(maxColourDifference(rippled, drawOverRed(robot, block)), 100);
 
-    // Texture modes without a live video leave the ball untextured; the modes leave no texture
-    // generation behind.
+    // Texture modes without a live video leave the ball untextured.
     for (int mode = 1; mode <= 2; ++mode) {
         block.slots[13].choice = mode;
         const ScreenPixels s = drawOverRed(robot, block);
         EXPECT_GT(coverage(s).lit, 50000) << "mode " << mode;
+        EXPECT_TRUE(near(s.at(400, 300), fromHex(0xFFFFFF), 2)) << "mode " << mode;
+    }
+}
+
+TEST(RobotRender, TextureModesShowTheLiveVideo) {
+    testWindow();
+    ScratchWorkDir work;
+    copyData(work, {"robotti.lwd", "pallo.ob3"});
+    Robot robot;
+    // A live video whose every frame is green.
+    VideoCapture video;
+    ASSERT_NE(video.texture, nullptr);
+    std::vector<unsigned char> pixels(512 * 256 * 4, 0);
+    for (size_t p = 0; p < pixels.size(); p += 4) pixels[p + 1] = 255, pixels[p + 3] = 255;
+    glBindTexture(GL_TEXTURE_2D, video.texture->glName);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 512, 256, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+
+    ParamBlock block = describedBy(robot);
+    block.slots[12].choice = 1;  // the ball
+    block.slots[14].slider2 = 0;
+    block.slots[15].slider2 = 0;
+    const struct {
+        int mode;
+        unsigned colour;
+    } cases[] = {{0, 0xFFFFFF}, {1, 0x00FF00}, {2, 0x00FF00}, {-1, 0x00FF00}, {3, 0xFFFFFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "texing choice " << c.mode);
+        block.slots[13].choice = c.mode;
+        const ScreenPixels s = drawOverRed(robot, block);
+        EXPECT_TRUE(near(s.at(400, 300), fromHex(c.colour), 3)) << describe(s.at(400, 300));
+        EXPECT_EQ(s.at(2, 2).r, 0);
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_T));
+        EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_R));
         EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_Q));
+        glMatrixMode(GL_TEXTURE);
+        GLfloat m[16];
+        glGetFloatv(GL_TEXTURE_MATRIX, m);
+        glMatrixMode(GL_MODELVIEW);
+        EXPECT_FLOAT_EQ(m[0], 1);
+        EXPECT_FLOAT_EQ(m[12], 0);
     }
 }
 
