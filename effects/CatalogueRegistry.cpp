@@ -5,7 +5,10 @@
 #include <memory>
 
 #include "effects/NullEffect.h"
+#include "effects/Particles.h"
+#include "effects/Robot.h"
 #include "effects/ShowRegistry.h"
+#include "effects/Tarneffect.h"
 #include "engine/EffectRegistry.h"
 #include "engine/ShowEffects.h"
 
@@ -23,13 +26,13 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return nullptr;
 
         case 18:  // "Tarneffect"
-            return nullptr;
+            return std::make_unique<Tarneffect>();
 
         case 19:  // "Particles"
-            return nullptr;
+            return std::make_unique<Particles>();
 
         case 20:  // "Robot"
-            return nullptr;
+            return std::make_unique<Robot>();
 
         case 21:  // "UBeffect"
             return nullptr;
