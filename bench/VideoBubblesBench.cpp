@@ -1,0 +1,28 @@
+// VideoBubbles at its default block (ten bubbles in a ring) and with the full 10000 drifting
+// bubbles, the heaviest setting.
+#include "bench/Bench.h"
+#include "bench/LiveInputsBench.h"
+#include "effects/VideoBubbles.h"
+
+namespace {
+
+EffectBench<VideoBubbles>& bubbles = *new EffectBench<VideoBubbles>();
+
+void setUpDefaults() {
+    prepareLiveVideo();
+    prepareShow();
+    bubbles.describeFresh();
+    bubbles.showMs = 0;
+}
+
+void setUpFull() {
+    setUpDefaults();
+    bubbles.block->slots[10].choice = 1;
+    bubbles.block->slots[11].slider1 = 0.2;
+    bubbles.block->slots[13].slider1 = 1000;
+}
+
+}  // namespace
+
+TORK_BENCH_CASE("VideoBubbles: default block", setUpDefaults, [] { bubbles.frame(20); });
+TORK_BENCH_CASE("VideoBubbles: 10000 drifting", setUpFull, [] { bubbles.frame(20); });
