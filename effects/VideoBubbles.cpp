@@ -119,8 +119,17 @@ void VideoBubbles::render(ParamBlock& block) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     bindVideoAndMask(*video, masks[bubbleMask(selector(block.slots[kMaskSlot]))].get());
 
-    // Each bubble between a push and a pop of the identity model-view.
+    // Every bubble of the pattern, placed from the identity model-view.
     const BubbleSettings settings = bubbleSettings(block);
+    if (basicDrawing) {
+        drawBubblesBasic(settings);
+    } else {
+        drawBubblesBatched(settings);
+    }
+    endBubbleState();
+}
+
+void VideoBubbles::drawBubblesBasic(const BubbleSettings& settings) {
     for (int i = 0; i < bubbleCount; ++i) {
         const BubblePlacement p = placeBubble(settings, i, bubbleCount, bubbles[i], cRandom);
         if (!p.draw) break;
@@ -131,5 +140,36 @@ void VideoBubbles::render(ParamBlock& block) {
         drawBubble(p.radius);
         glPopMatrix();
     }
-    endBubbleState();
+}
+
+void VideoBubbles::drawBubblesBatched(const BubbleSettings& settings) {
+    static const float kCoords[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    vertices.clear();
+    for (int i = 0; i < bubbleCount; ++i) {
+        const BubblePlacement p = placeBubble(settings, i, bubbleCount, bubbles[i], cRandom);
+        if (!p.draw) break;
+        double corners[4][3];
+        bubbleCorners(p, corners);
+        for (int k = 0; k < 4; ++k) {
+            vertices.push_back({static_cast<float>(corners[k][0]),
+                                static_cast<float>(corners[k][1]),
+                                static_cast<float>(corners[k][2]), kCoords[k][0], kCoords[k][1]});
+        }
+    }
+    if (vertices.empty()) return;
+    // One draw from client arrays; both units read the same coordinates.
+    const GLsizei stride = sizeof(Vertex);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, &vertices[0].x);
+    for (GLenum unit : {GL_TEXTURE0_ARB, GL_TEXTURE1_ARB}) {
+        gl.glClientActiveTextureARB(unit);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, stride, &vertices[0].s);
+    }
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices.size()));
+    for (GLenum unit : {GL_TEXTURE1_ARB, GL_TEXTURE0_ARB}) {
+        gl.glClientActiveTextureARB(unit);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
 }

@@ -27,4 +27,19 @@ class VideoBubbles : public Effect {
     std::vector<Bubble> bubbles;                      // kBubbleCapacity records
     std::unique_ptr<Texture> masks[kBubbleMaskCount];  // "data/bubblemask.png", 2, 3, 4
     int bubbleCount = 0;                              // bubbles drawn by the last render
+    // Draws each bubble with its own matrix push, turns and immediate-mode quad, the
+    // straightforward form. Off: every corner is placed on the CPU and all bubbles go in one
+    // draw, the same picture at a fraction of the cost (kept for a test that compares both).
+    bool basicDrawing = false;
+
+  private:
+    // One vertex of the batched form: position, then the coordinates both units sample.
+    struct Vertex {
+        float x, y, z;
+        float s, t;
+    };
+    void drawBubblesBasic(const BubbleSettings& settings);
+    void drawBubblesBatched(const BubbleSettings& settings);
+
+    std::vector<Vertex> vertices;  // this frame's corners, kept to reuse the storage
 };

@@ -69,6 +69,23 @@ BubbleSettings bubbleSettings(const ParamBlock& block) {
     return s;
 }
 
+void bubbleCorners(const BubblePlacement& p, double corners[4][3]) {
+    // Exact radians per degree, as the matrix turns convert their angles.
+    const double degrees = 3.14159265358979323846 / 180;
+    const double ci = std::cos(p.innerTurn * degrees), si = std::sin(p.innerTurn * degrees);
+    const double co = std::cos(p.outerTurn * degrees), so = std::sin(p.outerTurn * degrees);
+    const double r = p.radius;
+    const double local[4][2] = {{-r, -r}, {r, -r}, {r, r}, {-r, r}};
+    for (int k = 0; k < 4; ++k) {
+        // Inner turn, then the move, then the outer turn (all about z).
+        const double x = ci * local[k][0] - si * local[k][1] + p.x;
+        const double y = si * local[k][0] + ci * local[k][1] + p.y;
+        corners[k][0] = co * x - so * y;
+        corners[k][1] = so * x + co * y;
+        corners[k][2] = p.z;
+    }
+}
+
 BubblePlacement placeBubble(const BubbleSettings& s, int i, int n, Bubble& bubble,
                             BubbleRandom random) {
     const double t = s.clock;

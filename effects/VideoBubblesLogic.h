@@ -61,6 +61,11 @@ struct BubblePlacement {
     double innerTurn = 0;
     double radius = 0;
 };
+// The four corners of a placed bubble in view coordinates, in the order (-r, -r), (r, -r),
+// (r, r), (-r, r) of its own plane: the turns and the move applied as the model-view matrix
+// would apply them.
+void bubbleCorners(const BubblePlacement& p, double corners[4][3]);
+
 // Bubble i of n in the chosen pattern. The drift pattern respawns a bubble that has risen past
 // the top (after its place is computed; its new size gives the radius).
 BubblePlacement placeBubble(const BubbleSettings& settings, int i, int n, Bubble& bubble,

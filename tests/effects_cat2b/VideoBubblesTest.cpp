@@ -159,6 +159,62 @@ TEST_F(VideoBubblesDrawing, DriftingBubblesMoveBetweenFrames) {
     EXPECT_GT(meanColourDifference(first, later), 5.0);
 }
 
+TEST_F(VideoBubblesDrawing, OneBatchDrawsWhatBubbleByBubbleDraws) {
+    struct Case {
+        const char* name;
+        std::function<void(ParamBlock&)> change;
+    };
+    const Case cases[] = {
+        {"ring",
+         [](ParamBlock& b) {
+             b.slots[10].double2 = 2500;
+             b.slots[13].slider1 = 30;
+         }},
+        {"drift",
+         [](ParamBlock& b) {
+             b.slots[10].choice = 1;
+             b.slots[10].double2 = 7000;
+             b.slots[11].slider1 = 0.2;
+             b.slots[13].slider1 = 100;
+             b.slots[14].slider1 = 0.7;
+             b.slots[15].slider1 = 0.3;
+         }},
+        {"spiral",
+         [](ParamBlock& b) {
+             b.slots[10].choice = 2;
+             b.slots[12].slider1 = 7;
+             b.slots[13].slider1 = 20;
+         }},
+        {"tunnel",
+         [](ParamBlock& b) {
+             b.slots[10].choice = 3;
+             b.slots[10].double2 = 4000;
+             b.slots[13].slider1 = 40;
+             b.slots[14].slider1 = 0.2;
+             b.slots[15].slider1 = 0.5;
+             b.slots[16].slider1 = 0.1;
+         }},
+    };
+    for (const Case& c : cases) {
+        ScreenPixels screens[2];
+        for (int basic = 0; basic < 2; ++basic) {
+            effect->basicDrawing = basic != 0;
+            auto block = describedBlock(*effect, c.change);
+            std::srand(17);  // the same respawns in both
+            draw(*block);
+            screens[basic] = readScreen();
+        }
+        effect->basicDrawing = false;
+        EXPECT_LT(meanColourDifference(screens[0], screens[1]), 0.3) << c.name;
+        // The picture is not empty.
+        int lit = 0;
+        for (int y = 0; y < kH; y += 2)
+            for (int x = 0; x < kW; x += 2)
+                if (screens[0].at(x, y).g > 100) ++lit;
+        EXPECT_GT(lit, 200) << c.name;
+    }
+}
+
 TEST_F(VideoBubblesDrawing, PatternsThatDrawNothingAndNoVideo) {
     // Pattern 5 draws nothing but still clears.
     auto block = describedBlock(*effect, [](ParamBlock& b) {
