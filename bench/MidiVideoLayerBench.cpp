@@ -18,5 +18,7 @@ void setUpNotes(int notes) {
 
 }  // namespace
 
-TORK_BENCH_CASE("MidiVideoLayer: 1 note", [] { setUpNotes(1); }, [] { midiVideo.frame(20); });
-TORK_BENCH_CASE("MidiVideoLayer: 8 notes", [] { setUpNotes(8); }, [] { midiVideo.frame(20); });
+TORK_BENCH_CASE(
+    "MidiVideoLayer: 1 note", [] { setUpNotes(1); }, [] { midiVideo.frame(20); });
+TORK_BENCH_CASE(
+    "MidiVideoLayer: 8 notes", [] { setUpNotes(8); }, [] { midiVideo.frame(20); });

@@ -27,7 +27,7 @@ void setUpFull(bool basic) {
 }  // namespace
 
 TORK_BENCH_CASE("VideoBubbles: default block", setUpDefaults, [] { bubbles.frame(20); });
-TORK_BENCH_CASE("VideoBubbles: 10000 drifting", [] { setUpFull(false); },
-                [] { bubbles.frame(20); });
-TORK_BENCH_CASE("VideoBubbles: 10000 drifting, basic", [] { setUpFull(true); },
-                [] { bubbles.frame(20); });
+TORK_BENCH_CASE(
+    "VideoBubbles: 10000 drifting", [] { setUpFull(false); }, [] { bubbles.frame(20); });
+TORK_BENCH_CASE(
+    "VideoBubbles: 10000 drifting, basic", [] { setUpFull(true); }, [] { bubbles.frame(20); });

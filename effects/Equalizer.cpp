@@ -57,10 +57,11 @@ void drawBar(const EqualizerBar& bar) {
 }  // namespace
 
 Equalizer::Equalizer() {
-    static const char* const kBarPaths[kEqualizerPictureCount] = {
-        "data/eq1.png", "data/eq2.png", "data/eq3.png",
-        "data/eq4.png", "data/eq5.png", "data/eq6.png"};
-    for (int i = 0; i < kEqualizerPictureCount; ++i) barTextures[i] = loadPngTexture(kBarPaths[i], 3);
+    static const char* const kBarPaths[kEqualizerPictureCount] = {"data/eq1.png", "data/eq2.png",
+                                                                  "data/eq3.png", "data/eq4.png",
+                                                                  "data/eq5.png", "data/eq6.png"};
+    for (int i = 0; i < kEqualizerPictureCount; ++i)
+        barTextures[i] = loadPngTexture(kBarPaths[i], 3);
     background = loadPngTexture("data/eqbg.png", 3);
 }
 

@@ -23,6 +23,6 @@ class Equalizer : public Effect {
     void describe(ParamBlock& block) override;
 
     std::unique_ptr<Texture> barTextures[kEqualizerPictureCount];  // "data/eq1.png" .. eq6
-    std::unique_ptr<Texture> background;                            // "data/eqbg.png"
+    std::unique_ptr<Texture> background;                           // "data/eqbg.png"
     std::vector<float> peaks;  // one per band; empty until the first render
 };

@@ -21,12 +21,12 @@ int equalizerPicture(int64_t selector);
 
 // The slot settings the bars are laid out with.
 struct EqualizerLayout {
-    double height = 1;            // slot 10's slider1: scales the bar heights
-    double spacing = 1;           // slot 11's slider1: distance between bars
-    bool spacingByHeight = false; // slot 11's switch: the distance also grows with the height
-    double width = 1;             // slot 12's slider1: bar width
-    bool widthByHeight = false;   // slot 12's switch: the width also grows with the height
-    bool normalise = false;       // slot 13's switch: bars relative to their band's peak
+    double height = 1;             // slot 10's slider1: scales the bar heights
+    double spacing = 1;            // slot 11's slider1: distance between bars
+    bool spacingByHeight = false;  // slot 11's switch: the distance also grows with the height
+    double width = 1;              // slot 12's slider1: bar width
+    bool widthByHeight = false;    // slot 12's switch: the width also grows with the height
+    bool normalise = false;        // slot 13's switch: bars relative to their band's peak
 };
 EqualizerLayout equalizerLayout(const ParamBlock& block);
 

@@ -136,8 +136,8 @@ void MidiVideoLayer::render(ParamBlock& block) {
         const VideoLayerPicture picture =
             chooseVideoLayerPicture(setSel, imgSel + n, isLoaded, imageCounts, w, h);
         const VideoLayerShake shake = shakeFor(block.slots[kShakeSlot]);
-        const VideoLayerQuads quads = midiNoteQuads(picture, n, moveX, moveY, shake,
-                                                    block.slots[kDoubleSlot].on());
+        const VideoLayerQuads quads =
+            midiNoteQuads(picture, n, moveX, moveY, shake, block.slots[kDoubleSlot].on());
         Texture* texture = pictureTexture(picture);
         if (texture == nullptr) continue;
         if (!viewSet) {

@@ -24,9 +24,9 @@ class VideoBubbles : public Effect {
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
 
-    std::vector<Bubble> bubbles;                      // kBubbleCapacity records
+    std::vector<Bubble> bubbles;                       // kBubbleCapacity records
     std::unique_ptr<Texture> masks[kBubbleMaskCount];  // "data/bubblemask.png", 2, 3, 4
-    int bubbleCount = 0;                              // bubbles drawn by the last render
+    int bubbleCount = 0;                               // bubbles drawn by the last render
     // Draws each bubble with its own matrix push, turns and immediate-mode quad, the
     // straightforward form. Off: every corner is placed on the CPU and all bubbles go in one
     // draw, the same picture at a fraction of the cost (kept for a test that compares both).

@@ -59,6 +59,7 @@ Rgba scaled(Rgba c, double f) {
 }
 
 Rgba mixed(Rgba a, double fa, Rgba b, double fb) {
-    return {static_cast<int>(a.r * fa + b.r * fb + 0.5), static_cast<int>(a.g * fa + b.g * fb + 0.5),
+    return {static_cast<int>(a.r * fa + b.r * fb + 0.5),
+            static_cast<int>(a.g * fa + b.g * fb + 0.5),
             static_cast<int>(a.b * fa + b.b * fb + 0.5), 255};
 }

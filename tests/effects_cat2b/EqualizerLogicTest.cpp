@@ -12,9 +12,8 @@ TEST(EqualizerLogic, BarsShowTheLowerBandsThenTheUpperBandsReversed) {
     struct Case {
         int i, n, band;
     };
-    const Case cases[] = {{0, 32, 0},   {15, 32, 15}, {16, 32, 16}, {17, 32, 31},
-                          {18, 32, 30}, {31, 32, 17}, {3, 7, 3},    {4, 7, 6},
-                          {6, 7, 4}};
+    const Case cases[] = {{0, 32, 0},   {15, 32, 15}, {16, 32, 16}, {17, 32, 31}, {18, 32, 30},
+                          {31, 32, 17}, {3, 7, 3},    {4, 7, 6},    {6, 7, 4}};
     for (const Case& c : cases)
         EXPECT_EQ(equalizerBandOfBar(c.i, c.n), c.band) << c.i << " of " << c.n;
 
@@ -31,7 +30,7 @@ TEST(EqualizerLogic, PeaksRiseAtOnceAndFallSlowlyToTheirFloor) {
     struct Case {
         float peak, level, after;
     };
-    const Case cases[] = {{1.0f, 0.0f, 0.999f},   {0.5f, 2.0f, 2.0f},  {0.5f, 0.5f, 0.4995f},
+    const Case cases[] = {{1.0f, 0.0f, 0.999f},  {0.5f, 2.0f, 2.0f},  {0.5f, 0.5f, 0.4995f},
                           {0.1001f, 0.0f, 0.1f}, {0.1f, 0.05f, 0.1f}, {3.0f, 2.99f, 2.997f}};
     for (const Case& c : cases) {
         std::vector<float> peaks = {c.peak};

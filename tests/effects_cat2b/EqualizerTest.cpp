@@ -36,10 +36,12 @@ class EqualizerDrawing : public testing::Test {
         folder = std::make_unique<ScratchWorkDir>();
         for (int k = 0; k < 6; ++k) {
             const Rgba c = kBars[k];
-            writePng("data/eq" + std::to_string(k + 1) + ".png", 16, 64,
-                     [c](int, int) { return c; }, true);
+            writePng(
+                "data/eq" + std::to_string(k + 1) + ".png", 16, 64, [c](int, int) { return c; },
+                true);
         }
-        writePng("data/eqbg.png", 64, 64, [](int, int) { return kBackdrop; }, true);
+        writePng(
+            "data/eqbg.png", 64, 64, [](int, int) { return kBackdrop; }, true);
     }
     static void TearDownTestSuite() { folder.reset(); }
 

@@ -29,7 +29,7 @@ TEST(MidiVideoLayerLogic, WeakNotesAreNotDrawn) {
         double blend;
         float velocity;
         bool drawn;
-    } cases[] = {{1, 0.04f, false}, {1, 0.0f, false}, {1, 0.06f, true},    {0.5, 0.5f, true},
+    } cases[] = {{1, 0.04f, false},  {1, 0.0f, false}, {1, 0.06f, true},  {0.5, 0.5f, true},
                  {0.1, 0.4f, false}, {2, 0.03f, true}, {-1, 1.0f, false}, {1, 1.0f, true}};
     for (const auto& c : cases) {
         const double a = midiNoteStrength(c.blend, c.velocity);
@@ -89,7 +89,7 @@ TEST(MidiVideoLayerLogic, NeighbouringNotesShowNeighbouringImages) {
         int64_t set, imgSel;
         int note;
         int setIndex, image;
-    } cases[] = {{1, 0, 60, 0, 0}, {1, 0, 61, 0, 1}, {1, 0, 62, 0, 2}, {1, 0, 63, 0, 0},
+    } cases[] = {{1, 0, 60, 0, 0},   {1, 0, 61, 0, 1}, {1, 0, 62, 0, 2}, {1, 0, 63, 0, 0},
                  {1, -70, 60, 0, 1}, {2, 1, 3, 1, 4},  {3, 0, 5, 0, 2}};
     for (const auto& c : cases) {
         const VideoLayerPicture p =

@@ -26,8 +26,9 @@ class MidiVideoLayerDrawing : public testing::Test {
         folder = std::make_unique<ScratchWorkDir>();
         for (int k = 0; k < 3; ++k) {
             const Rgba c = kImages[k];
-            writePng("data/imageset1/image" + std::to_string(k + 1) + ".png", 32, 32,
-                     [c](int, int) { return c; }, true);
+            writePng(
+                "data/imageset1/image" + std::to_string(k + 1) + ".png", 32, 32,
+                [c](int, int) { return c; }, true);
         }
         effect = new MidiVideoLayer();
         loaderJobsReady = true;

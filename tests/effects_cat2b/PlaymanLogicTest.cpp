@@ -102,8 +102,8 @@ TEST(PlaymanLogic, RingQuadsGoOnceAroundFromTheStartAngle) {
     appendRingQuads(ring, 0, v);
     ASSERT_EQ(v.size(), 16u);
     // The first quad from angle 0 (+z) to a quarter turn (+x), 30 units high, the video upright.
-    const PlaymanVertex expect[4] = {{0, 0, 10, 85, 30}, {1, 0, 60, 85, -20},
-                                     {1, 1, 60, 115, -20}, {0, 1, 10, 115, 30}};
+    const PlaymanVertex expect[4] = {
+        {0, 0, 10, 85, 30}, {1, 0, 60, 85, -20}, {1, 1, 60, 115, -20}, {0, 1, 10, 115, 30}};
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(v[k].s, expect[k].s) << k;
         EXPECT_EQ(v[k].t, expect[k].t) << k;

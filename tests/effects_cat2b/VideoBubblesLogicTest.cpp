@@ -67,7 +67,7 @@ TEST(VideoBubblesLogic, CountPatternAndMaskFromTheSlots) {
     const struct {
         double value;
         int count;
-    } counts[] = {{0.55, 5},  {1, 10},         {0.05, 0},   {0, 0},      {-3, 0},
+    } counts[] = {{0.55, 5},     {1, 10},       {0.05, 0},     {0, 0},         {-3, 0},
                   {999.9, 9999}, {1000, 10000}, {5000, 10000}, {1e300, 10000}, {nan, 0}};
     for (const auto& c : counts) EXPECT_EQ(bubbleCountFor(c.value), c.count) << c.value;
 

@@ -22,12 +22,13 @@ const double kPixelsPerUnit = 300 / (8 * std::tan(3.14159265358979 / 6));
 
 // A white mask whose alpha is `alpha(r)` for r the distance from the centre in half-sides.
 void writeMask(const std::string& path, const std::function<int(double r)>& alpha) {
-    writePng(path, 64, 64,
-             [&](int x, int y) {
-                 const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1;
-                 return Rgba{255, 255, 255, alpha(std::sqrt(dx * dx + dy * dy))};
-             },
-             true);
+    writePng(
+        path, 64, 64,
+        [&](int x, int y) {
+            const double dx = (x + 0.5) / 32 - 1, dy = (y + 0.5) / 32 - 1;
+            return Rgba{255, 255, 255, alpha(std::sqrt(dx * dx + dy * dy))};
+        },
+        true);
 }
 
 }  // namespace
