@@ -1,7 +1,7 @@
 // The layer sets of the right side's bank 2 as the build compiled them into the runtime folder:
 // each loads into layers 4 to 7 of a catalogue registry, shows its effect with the generated
 // pictures and a known live video, and draws differently when the audio bands or the MIDI notes
-// it follows change.
+// it follows change. The generated data holds every picture these effects read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +105,19 @@ class RightBank2Sets : public testing::Test {
     static inline std::unique_ptr<VideoCapture> video;
     static inline std::string previousDir;
 };
+
+TEST_F(RightBank2Sets, TheGeneratedDataHasEveryPictureTheEffectsRead) {
+    auto* equalizer = dynamic_cast<Equalizer*>(registry->at(17));
+    auto* midiVideo = dynamic_cast<MidiVideoLayer*>(registry->at(24));
+    auto* bubbles = dynamic_cast<VideoBubbles*>(registry->at(25));
+    ASSERT_TRUE(equalizer && midiVideo && bubbles);
+    for (const auto& t : equalizer->barTextures) EXPECT_NE(t, nullptr);
+    EXPECT_NE(equalizer->background, nullptr);
+    for (const auto& m : bubbles->masks) EXPECT_NE(m, nullptr);
+    ASSERT_TRUE(midiVideo->loaded);
+    EXPECT_GE(midiVideo->pictures.setCount, 1);
+    for (int count : midiVideo->pictures.imageCounts) EXPECT_GE(count, 2);
+}
 
 TEST_F(RightBank2Sets, EachSetShowsItsEffectAndFollowsItsInput) {
     struct Case {
