@@ -4,11 +4,15 @@
 
 #include <memory>
 
+#include "effects/Equalizer.h"
+#include "effects/MidiVideoLayer.h"
 #include "effects/NullEffect.h"
 #include "effects/Particles.h"
+#include "effects/Playman.h"
 #include "effects/Robot.h"
 #include "effects/ShowRegistry.h"
 #include "effects/Tarneffect.h"
+#include "effects/VideoBubbles.h"
 #include "engine/EffectRegistry.h"
 #include "engine/ShowEffects.h"
 
@@ -23,7 +27,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return nullptr;
 
         case 17:  // "Equalizer"
-            return nullptr;
+            return std::make_unique<Equalizer>();
 
         case 18:  // "Tarneffect"
             return std::make_unique<Tarneffect>();
@@ -44,13 +48,13 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return std::make_unique<NullEffect>();
 
         case 24:  // "MidiVideoLayer"
-            return nullptr;
+            return std::make_unique<MidiVideoLayer>();
 
         case 25:  // "VideoBubbles"
-            return nullptr;
+            return std::make_unique<VideoBubbles>();
 
         case 26:  // "Playman"
-            return nullptr;
+            return std::make_unique<Playman>();
 
         case 27:  // "RIBBON"
             return nullptr;

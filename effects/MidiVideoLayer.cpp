@@ -1,0 +1,162 @@
+// MidiVideoLayer: loading the image sets on the loader thread and drawing one faded rectangle
+// per held note of MIDI input 0. render on the main thread (ends with resetState()), load on the
+// loader thread.
+#include "effects/MidiVideoLayer.h"
+
+#include <GL/gl.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "effects/VideoLayer.h"
+#include "engine/EngineContext.h"
+#include "engine/ParamBlock.h"
+#include "gfx/ImageLoaders.h"
+#include "gfx/LoaderJob.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/ScreenTextures.h"
+#include "gfx/StandardClear.h"
+#include "input/VideoCapture.h"
+
+namespace {
+
+// Slots of the effect (the same as VideoLayer's).
+constexpr int kSetSlot = 10;
+constexpr int kImageSlot = 11;
+constexpr int kMoveXSlot = 12;
+constexpr int kMoveYSlot = 13;
+constexpr int kScaleXSlot = 14;
+constexpr int kScaleYSlot = 15;
+constexpr int kBlendSlot = 16;
+constexpr int kDoubleSlot = 17;
+constexpr int kShakeSlot = 18;
+constexpr int kRotateSlot = 19;
+
+int64_t selector(const ParamSlot& slot) {
+    return static_cast<int64_t>(slot.choice) + slot.count;
+}
+
+// Shake factors for one note: two fresh random numbers when shaking is on.
+VideoLayerShake shakeFor(const ParamSlot& slot) {
+    if (!slot.on()) return {};
+    const int r1 = std::rand();
+    const int r2 = std::rand();
+    return videoLayerShake(r1, r2);
+}
+
+// A view of 2W x 2H units centred on the window, y downwards, rotated by `degrees` about z and
+// scaled by (sx, sy); flat, unlit, alpha-blended drawing without depth test, depth writes or
+// culling, texture unit 0 active.
+void beginNoteView(int w, int h, double degrees, double sx, double sy) {
+    gl.glUseProgramObjectARB(0);
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_2D);
+    setCentredView(w, h);
+    glRotated(degrees, 0, 0, 1);
+    glScaled(sx, sy, 1);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_FOG);
+    setFlatState();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// The note's quad(s) with `texture` in grey level and alpha `a`, upright (t = 1 along the top).
+void drawNote(const VideoLayerQuads& quads, Texture& texture, double a) {
+    texture.bind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4d(a, a, a, a);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < quads.count; ++i) {
+        const PictureQuad& q = quads.quads[i];
+        glTexCoord2d(0, 1);
+        glVertex2d(q.left, q.top);
+        glTexCoord2d(1, 1);
+        glVertex2d(q.right, q.top);
+        glTexCoord2d(1, 0);
+        glVertex2d(q.right, q.bottom);
+        glTexCoord2d(0, 0);
+        glVertex2d(q.left, q.bottom);
+    }
+    glEnd();
+}
+
+}  // namespace
+
+MidiVideoLayer::MidiVideoLayer() {
+    loaded = false;
+    loadStarted = true;
+    startLoaderJob(this);
+}
+
+void MidiVideoLayer::describe(ParamBlock& block) {
+    describeIdentity(block);
+    static const char* const kNames[10] = {"setnum", "imgnum", "moveX",  "moveY", "scaleX",
+                                           "scaleY", "blend",  "tuplaa", "randm", "rot z"};
+    for (int i = 0; i < 10; ++i) block.slots[10 + i].name = kNames[i];
+    for (int s : {kSetSlot, kImageSlot, kMoveXSlot, kMoveYSlot, kScaleXSlot, kScaleYSlot})
+        block.slots[s].ctr = -1;
+    block.slots[kMoveXSlot].slider1 = 0;
+    block.slots[kMoveYSlot].slider1 = 0;
+    block.slots[kRotateSlot].slider1 = 0;
+    // Draw over the picture below: keep its colour and depth.
+    block.slots[2].pool1 = 1;
+    block.slots[3].pool1 = 1;
+}
+
+void MidiVideoLayer::loadImageSets() {
+    pictures.load(videoLayerImagePath, loadPngTexture, 2);
+    loaded = true;
+}
+
+void MidiVideoLayer::render(ParamBlock& block) {
+    standardClear(block);
+    const int w = screenWidth(), h = screenHeight();
+
+    // Slot readings shared by every note. The set table belongs to the loader thread until
+    // `loaded` is set.
+    holdBlendIntegral(block.slots[kBlendSlot]);
+    const double blend = videoSlotReading(block.slots[kBlendSlot]);
+    const double sx = videoSlotReading(block.slots[kScaleXSlot]);
+    const double sy = videoSlotReading(block.slots[kScaleYSlot]);
+    const double moveX = videoSlotReading(block.slots[kMoveXSlot]);
+    const double moveY = videoSlotReading(block.slots[kMoveYSlot]);
+    const int64_t setSel = selector(block.slots[kSetSlot]);
+    const int64_t imgSel = selector(block.slots[kImageSlot]);
+    static const std::vector<int> kNoSets;
+    const bool isLoaded = loaded;
+    const std::vector<int>& imageCounts = isLoaded ? pictures.imageCounts : kNoSets;
+
+    // One rectangle per held note, in ascending note order.
+    const MidiInputState& midi = engineContext().midiState(0);
+    bool viewSet = false;
+    for (int n = 0; n < kMidiVideoNoteCount; ++n) {
+        const double a = midiNoteStrength(blend, midi.held[n]);
+        if (a < kMidiVideoMinStrength) continue;
+        const VideoLayerPicture picture =
+            chooseVideoLayerPicture(setSel, imgSel + n, isLoaded, imageCounts, w, h);
+        const VideoLayerShake shake = shakeFor(block.slots[kShakeSlot]);
+        const VideoLayerQuads quads =
+            midiNoteQuads(picture, n, moveX, moveY, shake, block.slots[kDoubleSlot].on());
+        Texture* texture = pictureTexture(picture);
+        if (texture == nullptr) continue;
+        if (!viewSet) {
+            beginNoteView(w, h, videoLayerRotation(block.slots[kRotateSlot]), sx, sy);
+            viewSet = true;
+        }
+        drawNote(quads, *texture, a);
+    }
+    resetState();
+}
+
+Texture* MidiVideoLayer::pictureTexture(const VideoLayerPicture& picture) const {
+    switch (picture.source) {
+        case VideoLayerPicture::Source::Video:
+            return theVideoCapture != nullptr ? theVideoCapture->texture.get() : nullptr;
+        case VideoLayerPicture::Source::Image:
+            return pictures.images[picture.set][picture.image].get();
+        case VideoLayerPicture::Source::None:
+            break;
+    }
+    return nullptr;
+}

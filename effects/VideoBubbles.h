@@ -1,0 +1,45 @@
+// VideoBubbles: up to 10000 small masked windows onto the live video, each a square showing the
+// video through a mask picture's alpha, in one of four patterns: a ring, rising and swaying
+// bubbles, a spiral into depth or a tunnel. Owns the bubble records and the four masks, loaded in
+// the constructor. Main thread.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "effects/VideoBubblesLogic.h"
+#include "engine/Effect.h"
+#include "gfx/Texture.h"
+
+class VideoBubbles : public Effect {
+  public:
+    // Makes every bubble from the C library's random numbers and loads the masks (render context
+    // current); a missing mask shows the video unmasked.
+    VideoBubbles();
+
+    int id() const override { return 27; }
+    std::string name() const override { return "VideoBubbles"; }
+    // Ends with resetState() and both texture units plain (no texturing, modulate); blending is
+    // left on.
+    void render(ParamBlock& block) override;
+    void describe(ParamBlock& block) override;
+
+    std::vector<Bubble> bubbles;                       // kBubbleCapacity records
+    std::unique_ptr<Texture> masks[kBubbleMaskCount];  // "data/bubblemask.png", 2, 3, 4
+    int bubbleCount = 0;                               // bubbles drawn by the last render
+    // Draws each bubble with its own matrix push, turns and immediate-mode quad, the
+    // straightforward form. Off: every corner is placed on the CPU and all bubbles go in one
+    // draw, the same picture at a fraction of the cost (kept for a test that compares both).
+    bool basicDrawing = false;
+
+  private:
+    // One vertex of the batched form: position, then the coordinates both units sample.
+    struct Vertex {
+        float x, y, z;
+        float s, t;
+    };
+    void drawBubblesBasic(const BubbleSettings& settings);
+    void drawBubblesBatched(const BubbleSettings& settings);
+
+    std::vector<Vertex> vertices;  // this frame's corners, kept to reuse the storage
+};
