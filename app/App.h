@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/KeyScript.h"
 #include "app/PresetLibrary.h"
 #include "engine/EngineContext.h"
 #include "engine/ModSourceTable.h"
@@ -33,6 +34,8 @@ struct RunOptions {
     std::string recordPath;       // MP4 of the show with its music, rendered off-screen
     bool checkGl = false;         // check for a GL error after every layer; one ends the show
     bool perform = false;         // the performance mode: catalogue registry, interactive loop
+    std::string playDemoPath;     // a recorded performance played back from the loop's start
+    KeyScript keyScript;          // key presses played into the key tables as the loop runs
 };
 
 class App {
@@ -43,6 +46,13 @@ public:
     void init(HostWindow* hostWindow, RenderWindow* window, ControlWindow* controlWindow);
     void run();
     void showLoop();
+    // The performance mode's frame loop; runs until a window is closed (Escape does nothing).
+    void interactiveLoop();
+    // The interactive loop's own keys for one frame that took `dt` ms (Tab, MIDI stepping, layer
+    // swap, bank/set/layer selection, preset save/load/undo, mute, input gain, overlay switch).
+    void handleLoopKeys(int32_t dt);
+    // The devices only the performance mode uses: both MIDI inputs open their first devices.
+    void startPerformanceDevices();
     void pushFrameTick(uint32_t now);
     void drawLayers(int32_t t);
     void shutdown();

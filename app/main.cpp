@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/App.h"
 #include "app/window/RenderWindow.h"
@@ -67,7 +68,28 @@ int main(int argc, char** argv) {
     bool perform = false;
     cli.add_flag("--perform", perform,
                  "the performance mode: the catalogue of effects, played from the keyboard");
+    std::string playDemo;
+    cli.add_option("--play-demo", playDemo,
+                   "play a recorded performance (a demodata.prd file) in the performance mode, "
+                   "with the music from its start");
+    std::string keysFile;
+    cli.add_option("--keys", keysFile,
+                   "press the keys of FILE (lines \"<ms> <key>[+<key>...] [<hold ms>]\") at their "
+                   "times as if typed, e.g. \"1500 ctrl+F2\"");
     CLI11_PARSE(cli, argc, argv);
+
+    KeyScript keyScript;
+    if (!keysFile.empty()) {
+        std::string error;
+        if (!loadKeyScript(keysFile, keyScript, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!playDemo.empty()) {
+        playDemo = std::filesystem::absolute(playDemo).string();
+        perform = true;
+    }
 
     platform::setVerbose(verbose);
     if (!screenshot.empty()) screenshot = std::filesystem::absolute(screenshot).string();
@@ -108,6 +130,8 @@ int main(int argc, char** argv) {
     app->options.recordPath = record;
     app->options.checkGl = checkGl;
     app->options.perform = perform;
+    app->options.playDemoPath = playDemo;
+    app->options.keyScript = std::move(keyScript);
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {
