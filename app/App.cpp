@@ -113,7 +113,6 @@ void App::run() {
         }
     }
     if (options.perform) {
-        startPerformanceDevices();
         interactiveLoop();
     } else {
         showLoop();

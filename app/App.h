@@ -51,8 +51,6 @@ public:
     // The interactive loop's own keys for one frame that took `dt` ms (Tab, MIDI stepping, layer
     // swap, bank/set/layer selection, preset save/load/undo, mute, input gain, overlay switch).
     void handleLoopKeys(int32_t dt);
-    // The devices only the performance mode uses: both MIDI inputs open their first devices.
-    void startPerformanceDevices();
     void pushFrameTick(uint32_t now);
     void drawLayers(int32_t t);
     void shutdown();

@@ -1,6 +1,8 @@
 // The performance mode's frame loop (main thread): like the show loop without its timeline; the
 // keyboard selects and edits layers, loads and saves layer sets, steps the MIDI devices, sets the
 // input gain, switches the control window's overlay and records or plays the layer states.
+// The devices are those of the start-up (the live-input options choose capture and MIDI); the
+// loop polls the joystick and steps the MIDI inputs on Ctrl+Space and Shift+Space.
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -26,13 +28,6 @@ constexpr int kRecordKey = VK_F1 + 8;  // F9: start recording / stop and save
 constexpr int kPlayKey = VK_F1 + 10;   // F11: play "demodata.prd" / stop playing
 
 }  // namespace
-
-void App::startPerformanceDevices() {
-    // Each MIDI input starts on its own device; Ctrl+Space and Shift+Space step them on.
-    for (int i = 0; i < 2; ++i) {
-        if (midi[i] != nullptr) midi[i]->open(i);
-    }
-}
 
 void App::handleLoopKeys(int32_t dt) {
     KeyTables& keys = *window;

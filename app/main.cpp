@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
         playDemo = std::filesystem::absolute(playDemo).string();
         perform = true;
     }
+    if (!keysFile.empty() && !perform) {
+        std::fprintf(stderr, "--keys plays its keys into the performance mode: add --perform\n");
+        return 2;
+    }
 
     platform::setVerbose(verbose);
     if (!screenshot.empty()) screenshot = std::filesystem::absolute(screenshot).string();
