@@ -28,14 +28,14 @@ class ControlWindow;
 
 // What the command line adds around the show (the show itself needs none of it).
 struct RunOptions {
+    std::string playDemoPath;     // a recorded performance played back from the loop's start
+    KeyScript keyScript;          // key presses played into the key tables as the loop runs
     int maxFrames = 0;            // stop after this many frames; 0: run until Escape or close
     std::string screenshotPath;   // PNG of the last frame's picture, written when the loop ends
     int startAtMs = 0;            // show time of the first frame (music and video sought to it)
     std::string recordPath;       // MP4 of the show with its music, rendered off-screen
     bool checkGl = false;         // check for a GL error after every layer; one ends the show
     bool perform = false;         // the performance mode: catalogue registry, interactive loop
-    std::string playDemoPath;     // a recorded performance played back from the loop's start
-    KeyScript keyScript;          // key presses played into the key tables as the loop runs
 };
 
 class App {

@@ -65,9 +65,6 @@ int main(int argc, char** argv) {
     cli.add_option("--describe-effects", describeFolder,
                    "write every effect's default block as DIR/effect_<index>.prs and exit "
                    "(dump them with `prl dump` to start a layer set)");
-    bool perform = false;
-    cli.add_flag("--perform", perform,
-                 "the performance mode: the catalogue of effects, played from the keyboard");
     std::string playDemo;
     cli.add_option("--play-demo", playDemo,
                    "play a recorded performance (a demodata.prd file) in the performance mode, "
@@ -76,8 +73,12 @@ int main(int argc, char** argv) {
     cli.add_option("--keys", keysFile,
                    "press the keys of FILE (lines \"<ms> <key>[+<key>...] [<hold ms>]\") at their "
                    "times as if typed, e.g. \"1500 ctrl+F2\"");
+    bool perform = false;
+    cli.add_flag("--perform", perform,
+                 "the performance mode: the catalogue of effects, played from the keyboard");
     CLI11_PARSE(cli, argc, argv);
 
+    platform::setVerbose(verbose);
     KeyScript keyScript;
     if (!keysFile.empty()) {
         std::string error;
@@ -95,7 +96,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    platform::setVerbose(verbose);
     if (!screenshot.empty()) screenshot = std::filesystem::absolute(screenshot).string();
     if (!record.empty()) {
         // A recording is made off-screen at a fixed frame rate, whatever the display.
@@ -128,14 +128,14 @@ int main(int argc, char** argv) {
     hostWindow = new HostWindow();
     theRenderWindow = new RenderWindow();
     app = new App();
+    app->options.playDemoPath = playDemo;
+    app->options.keyScript = std::move(keyScript);
     app->options.maxFrames = frames;
     app->options.screenshotPath = screenshot;
     app->options.startAtMs = startAt;
     app->options.recordPath = record;
     app->options.checkGl = checkGl;
     app->options.perform = perform;
-    app->options.playDemoPath = playDemo;
-    app->options.keyScript = std::move(keyScript);
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {
