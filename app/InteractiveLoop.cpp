@@ -18,7 +18,6 @@
 #include "input/MidiInput.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
-#include "platform/Platform.h"
 #include "platform/Window.h"
 
 namespace {
