@@ -68,11 +68,13 @@ int main(int argc, char** argv) {
     std::string playDemo;
     cli.add_option("--play-demo", playDemo,
                    "play a recorded performance (a demodata.prd file) in the performance mode, "
-                   "with the music from its start");
+                   "with the music from its start")
+        ->type_name("FILE");
     std::string keysFile;
     cli.add_option("--keys", keysFile,
                    "press the keys of FILE (lines \"<ms> <key>[+<key>...] [<hold ms>]\") at their "
-                   "times as if typed, e.g. \"1500 ctrl+F2\"");
+                   "times as if typed, e.g. \"1500 ctrl+F2\"")
+        ->type_name("FILE");
     bool perform = false;
     cli.add_flag("--perform", perform,
                  "the performance mode: the catalogue of effects, played from the keyboard");
