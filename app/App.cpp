@@ -112,7 +112,11 @@ void App::run() {
             for (int i = 4; i < 8; ++i) loadLayer(*layers[i], right);
         }
     }
-    showLoop();
+    if (options.perform) {
+        interactiveLoop();
+    } else {
+        showLoop();
+    }
     music->stop();
     audio->stop();
     if (recorder) finishRecording();

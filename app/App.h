@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/KeyScript.h"
 #include "app/PresetLibrary.h"
 #include "engine/EngineContext.h"
 #include "engine/ModSourceTable.h"
@@ -27,6 +28,8 @@ class ControlWindow;
 
 // What the command line adds around the show (the show itself needs none of it).
 struct RunOptions {
+    std::string playDemoPath;     // a recorded performance played back from the loop's start
+    KeyScript keyScript;          // key presses played into the key tables as the loop runs
     int maxFrames = 0;            // stop after this many frames; 0: run until Escape or close
     std::string screenshotPath;   // PNG of the last frame's picture, written when the loop ends
     int startAtMs = 0;            // show time of the first frame (music and video sought to it)
@@ -43,6 +46,11 @@ public:
     void init(HostWindow* hostWindow, RenderWindow* window, ControlWindow* controlWindow);
     void run();
     void showLoop();
+    // The performance mode's frame loop; runs until a window is closed (Escape does nothing).
+    void interactiveLoop();
+    // The interactive loop's own keys for one frame that took `dt` ms (Tab, MIDI stepping, layer
+    // swap, bank/set/layer selection, preset save/load/undo, mute, input gain, overlay switch).
+    void handleLoopKeys(int32_t dt);
     void pushFrameTick(uint32_t now);
     void drawLayers(int32_t t);
     void shutdown();

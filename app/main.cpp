@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/App.h"
 #include "app/window/RenderWindow.h"
@@ -64,12 +65,39 @@ int main(int argc, char** argv) {
     cli.add_option("--describe-effects", describeFolder,
                    "write every effect's default block as DIR/effect_<index>.prs and exit "
                    "(dump them with `prl dump` to start a layer set)");
+    std::string playDemo;
+    cli.add_option("--play-demo", playDemo,
+                   "play a recorded performance (a demodata.prd file) in the performance mode, "
+                   "with the music from its start")
+        ->type_name("FILE");
+    std::string keysFile;
+    cli.add_option("--keys", keysFile,
+                   "press the keys of FILE (lines \"<ms> <key>[+<key>...] [<hold ms>]\") at their "
+                   "times as if typed, e.g. \"1500 ctrl+F2\"")
+        ->type_name("FILE");
     bool perform = false;
     cli.add_flag("--perform", perform,
                  "the performance mode: the catalogue of effects, played from the keyboard");
     CLI11_PARSE(cli, argc, argv);
 
     platform::setVerbose(verbose);
+    KeyScript keyScript;
+    if (!keysFile.empty()) {
+        std::string error;
+        if (!loadKeyScript(keysFile, keyScript, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+    if (!playDemo.empty()) {
+        playDemo = std::filesystem::absolute(playDemo).string();
+        perform = true;
+    }
+    if (!keysFile.empty() && !perform) {
+        std::fprintf(stderr, "--keys plays its keys into the performance mode: add --perform\n");
+        return 2;
+    }
+
     if (!screenshot.empty()) screenshot = std::filesystem::absolute(screenshot).string();
     if (!record.empty()) {
         // A recording is made off-screen at a fixed frame rate, whatever the display.
@@ -102,6 +130,8 @@ int main(int argc, char** argv) {
     hostWindow = new HostWindow();
     theRenderWindow = new RenderWindow();
     app = new App();
+    app->options.playDemoPath = playDemo;
+    app->options.keyScript = std::move(keyScript);
     app->options.maxFrames = frames;
     app->options.screenshotPath = screenshot;
     app->options.startAtMs = startAt;

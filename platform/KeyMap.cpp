@@ -1,5 +1,7 @@
-// Scancode to virtual-key table. Scancodes name physical positions, so the table follows the
-// positions of a standard keyboard (a Nordic layout's Ö sits where VK_OEM_3 is read).
+// Scancode to virtual-key table. Scancodes name physical positions, and the punctuation keys get
+// the virtual keys of the Nordic layout the key handling was laid out on, whatever layout the
+// system has: the slot rows "ZXCVBNM,.-" and "ASDFGHJKLÖ" are the ten keys from Z and from A on
+// every keyboard (the key right of "." is VK_OEM_MINUS, the key right of L is VK_OEM_3).
 #include "platform/KeyMap.h"
 
 #include <SDL_scancode.h>
@@ -22,19 +24,20 @@ int virtualKeyFromScancode(int sc) {
         case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
         case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
         case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-        case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
-        case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+        // The Nordic layout's virtual keys by position, row by row.
+        case SDL_SCANCODE_GRAVE: return VK_OEM_5;         // left of 1 (the section sign)
+        case SDL_SCANCODE_MINUS: return VK_OEM_PLUS;      // right of 0
+        case SDL_SCANCODE_EQUALS: return VK_OEM_4;        // left of Backspace (acute accent)
+        case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_6;   // right of P (Å)
+        case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_1;  // right of that (diaeresis)
+        case SDL_SCANCODE_SEMICOLON: return VK_OEM_3;     // right of L (Ö): slot 19
+        case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;    // right of that (Ä)
+        case SDL_SCANCODE_BACKSLASH:                      // left of Enter on ISO boards, above
+        case SDL_SCANCODE_NONUSHASH: return VK_OEM_2;     // it on ANSI boards (apostrophe)
+        case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;  // between left Shift and Z
         case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
-        case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
         case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
-        case SDL_SCANCODE_SLASH: return VK_OEM_2;
-        case SDL_SCANCODE_GRAVE: return VK_OEM_3;
-        case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
-        case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
-        case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
-        case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
-        case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
-        case SDL_SCANCODE_NONUSHASH: return VK_OEM_5;
+        case SDL_SCANCODE_SLASH: return VK_OEM_MINUS;     // right of "." : slot 9
         case SDL_SCANCODE_TAB: return VK_TAB;
         case SDL_SCANCODE_SPACE: return VK_SPACE;
         case SDL_SCANCODE_BACKSPACE: return VK_BACK;

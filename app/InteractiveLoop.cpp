@@ -1,0 +1,176 @@
+// The performance mode's frame loop (main thread): like the show loop without its timeline; the
+// keyboard selects and edits layers, loads and saves layer sets, steps the MIDI devices, sets the
+// input gain, switches the control window's overlay and records or plays the layer states.
+// The devices are those of the start-up (the live-input options choose capture and MIDI); the
+// loop polls the joystick and steps the MIDI inputs on Ctrl+Space and Shift+Space.
+#include <chrono>
+#include <cstdio>
+#include <utility>
+
+#include "app/App.h"
+#include "app/DemoRecorder.h"
+#include "app/window/RenderWindow.h"
+#include "engine/Layer.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/ScreenTextures.h"
+#include "input/AudioAnalyzer.h"
+#include "input/Joystick.h"
+#include "input/MidiInput.h"
+#include "input/VideoCapture.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+
+namespace {
+
+// Keys of the layer-state recorder; no other key handling reads them.
+constexpr int kRecordKey = VK_F1 + 8;  // F9: start recording / stop and save
+constexpr int kPlayKey = VK_F1 + 10;   // F11: play "demodata.prd" / stop playing
+
+}  // namespace
+
+void App::handleLoopKeys(int32_t dt) {
+    KeyTables& keys = *window;
+    auto held = [&](int vk) { return keys.keyDown[vk] != 0; };
+    auto pressed = [&](int vk) { return keys.keyPressed[vk] != 0; };
+
+    if (pressed(VK_TAB)) {
+        mainSourceMode += 1;
+        if (mainSourceMode > 7) mainSourceMode = 0;
+    }
+
+    if (held(VK_CONTROL) && keys.takePressed(VK_SPACE) && midi[0] != nullptr) {
+        midi[0]->open(midi[0]->device + 1);
+    }
+    if (held(VK_SHIFT) && keys.takePressed(VK_SPACE) && midi[1] != nullptr) {
+        midi[1]->open(midi[1]->device + 1);
+    }
+
+    // Holding one digit and pressing another swaps the two layers.
+    for (int a = 1; a <= 8; ++a) {
+        if (!held('0' + a)) continue;
+        for (int b = 1; b <= 8; ++b) {
+            if (b == a || !pressed('0' + b)) continue;
+            std::swap(layers[a - 1], layers[b - 1]);
+            keys.keyPressed['0' + a] = 0;
+            keys.keyPressed['0' + b] = 0;
+        }
+    }
+
+    const int side = currentLayer / 4;
+    const bool ctrl = held(VK_CONTROL), shift = held(VK_SHIFT);
+    if (ctrl && shift) {
+        for (int d = 0; d <= 9; ++d) {
+            if (keys.takePressed('0' + d)) currentBank = d;
+        }
+    } else if (ctrl) {
+        for (int f = 0; f < 8; ++f) {
+            if (keys.takePressed(VK_F1 + f)) presets.saveSide(side, f);
+        }
+        for (int d = 1; d <= 8; ++d) {
+            if (keys.takePressed('0' + d) && layers[d - 1] != nullptr) layers[d - 1]->toggleMute();
+        }
+    } else if (shift) {
+        for (int d = 0; d <= 9; ++d) {
+            if (keys.takePressed('0' + d)) currentSet = d;
+        }
+    } else {
+        for (int d = 1; d <= 8; ++d) {
+            if (keys.takePressed('0' + d)) currentLayer = d - 1;
+        }
+        for (int f = 0; f < 8; ++f) {
+            if (keys.takePressed(VK_F1 + f)) presets.loadSide(side, f);
+        }
+        if (keys.takePressed(VK_F12)) presets.undoSide(side);
+    }
+
+    // Input gain: both Page keys at once calibrate it so that the latest peak reads 64.
+    if (audio != nullptr && (held(VK_PRIOR) || held(VK_NEXT))) {
+        if (pressed(VK_PRIOR) && pressed(VK_NEXT)) {
+            double peak = audio->peakDeviation;
+            audio->peakDeviation = 0;
+            if (peak < 0.001) peak = 0.001;
+            audio->gain = 64.0 / (peak / audio->gain);
+            keys.keyPressed[VK_PRIOR] = 0;
+            keys.keyPressed[VK_NEXT] = 0;
+        } else {
+            const double direction = held(VK_NEXT) ? -1.0 : 1.0;
+            audio->gain += direction * dt * (audio->gain + 0.1) * 0.001;
+        }
+        // Also catches a gain of 0 calibrated to 0 (or NaN) above.
+        if (!(audio->gain >= 0.0001)) audio->gain = 0.0001;
+    }
+
+    if (keys.takePressed(VK_OEM_2)) debugOn = !debugOn;
+}
+
+void App::interactiveLoop() {
+    DemoRecorder demo(this);
+    DemoTransport transport(demo);
+    if (!options.playDemoPath.empty()) {
+        demo.path = options.playDemoPath;
+        if (!demo.load() || demo.snapshotCount() == 0) {
+            std::fprintf(stderr, "cannot play %s: no recorded performance in it\n",
+                         options.playDemoPath.c_str());
+            window->errorReported = true;
+            window->quitRequested = 1;
+        }
+        transport.startPlayback(0);
+        demo.path = "demodata.prd";  // recording keys write the usual file
+    }
+    KeyScriptPlayer script(options.keyScript);
+
+    int32_t elapsed = 0;
+    while (window->quitRequested == 0) {
+        if (window->active) {
+            const auto frameStart = std::chrono::steady_clock::now();
+            window->makeCurrent();
+            if (video != nullptr && !video->paused) video->update();
+            glViewport(0, 0, width, height);
+            drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
+            if (joystick != nullptr) joystick->poll();
+            pushFrameTick(platform::ticks());
+            fps = fpsFromTicks(tickHistory);
+            frameCount += 1;
+            const int32_t now = static_cast<int32_t>(platform::ticks() - startTick);
+            const int32_t dt = now - elapsed;
+            elapsed = now;
+            stepLiveInputs(elapsed);
+            sources.update();
+            traceSources(elapsed);
+
+            if (currentLayer >= 0 && currentLayer < 8 && layers[currentLayer] != nullptr) {
+                layers[currentLayer]->handleKeys();
+            }
+            handleLoopKeys(dt);
+            if (window->takePressed(kRecordKey)) transport.toggleRecording(elapsed);
+            if (window->takePressed(kPlayKey)) transport.togglePlayback(elapsed);
+            for (int& latch : window->keyPressed) latch = 0;
+            transport.step(elapsed);
+
+            drawLayers(elapsed);
+            captureScreen(25);
+            resetState();
+            if (recorder) recordFrame();
+            window->present();
+            ready = true;
+            frameTimesMs.push_back(std::chrono::duration<double, std::milli>(
+                                       std::chrono::steady_clock::now() - frameStart)
+                                       .count());
+            platform::advanceFrame();
+            if (options.maxFrames > 0 && frameCount >= options.maxFrames) break;
+        }
+        // Scripted keys take the real keys' path: queued as window events, then pumped. Under
+        // the fixed-step clock ticks() already reads the next frame's time here.
+        for (const KeyEvent& k : script.due(static_cast<int32_t>(platform::ticks() - startTick))) {
+            platform::Event e;
+            e.type = k.down ? platform::Event::Type::KeyDown : platform::Event::Type::KeyUp;
+            e.windowId = window->hwnd.id();
+            e.vk = k.vk;
+            platform::postEvent(e);
+        }
+        hostWindow->pumpMessages();
+        window->pumpMessages();
+    }
+    if (transport.state() == DemoTransport::State::Recording) transport.toggleRecording(elapsed);
+    if (!options.screenshotPath.empty()) writeScreenshot();
+}

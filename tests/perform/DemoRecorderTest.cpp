@@ -1,0 +1,186 @@
+// The layer-state recorder: slots and skipping, playback search, the "demodata.prd" format with
+// its refusals, and the transport the performance mode drives it with.
+#include "app/DemoRecorder.h"
+
+#include <fstream>
+
+#include "tests/perform/PerformTestSupport.h"
+
+namespace {
+
+// Marks the stack so that a snapshot can be told apart: layer 0 shows `effect`.
+void mark(PerformApp& p, int effect) { p.app.layers[0]->effectIndex = effect; }
+int marked(PerformApp& p) { return p.app.layers[0]->effectIndex; }
+
+}  // namespace
+
+TEST(DemoRecorder, RecordAndPlaySlots) {
+    PerformApp p;
+    DemoRecorder demo(&p.app);
+    mark(p, 1);
+    demo.record(15, -1);  // slot 1
+    demo.record(25, 15);  // slot 2
+    mark(p, 2);
+    demo.record(5, -1);  // slot 0
+    mark(p, 3);
+    demo.record(7, 5);   // same slot: nothing
+    mark(p, 4);
+    demo.record(35, 7);  // frees 1 and 2, records 3
+    EXPECT_TRUE(demo.hasSnapshot(0));
+    EXPECT_FALSE(demo.hasSnapshot(1));
+    EXPECT_FALSE(demo.hasSnapshot(2));
+    EXPECT_TRUE(demo.hasSnapshot(3));
+
+    struct Case {
+        int32_t t;
+        bool restores;
+        int effect;
+    };
+    const Case cases[] = {
+        {34, true, 4}, {29, true, 2}, {-15, false, -1}, {10000, false, -1}, {-5, true, 2},
+        {9999, true, 4},  // slot 999 searches down to slot 3
+    };
+    for (const Case& c : cases) {
+        mark(p, -1);
+        EXPECT_EQ(demo.play(c.t), c.restores) << c.t;
+        EXPECT_EQ(marked(p), c.effect) << c.t;
+    }
+    // Moving backward frees nothing; times outside the slots record nothing.
+    demo.record(12, 35);
+    EXPECT_TRUE(demo.hasSnapshot(3));
+    EXPECT_TRUE(demo.hasSnapshot(1));
+    // A jump past the last slot records nothing but still empties the slots it skipped.
+    demo.record(10000, 12);
+    demo.record(-20, -1);
+    EXPECT_FALSE(demo.hasSnapshot(3));
+    EXPECT_EQ(demo.snapshotCount(), 2);
+    demo.clear();
+    EXPECT_EQ(demo.snapshotCount(), 0);
+}
+
+TEST(DemoRecorder, FileRoundTripAndFormat) {
+    ScratchFolder folder;
+    PerformApp p;
+    DemoRecorder demo(&p.app);
+    mark(p, 3);
+    p.app.layers[7]->effectIndex = 5;
+    p.app.layers[7]->blocks[5].slots[14].slider1 = -2.5;
+    demo.record(30, -1);
+    mark(p, 5);
+    demo.record(70, -1);
+    ASSERT_TRUE(demo.save());
+
+    const std::vector<unsigned char> bytes = readBytes("demodata.prd");
+    ASSERT_EQ(bytes.size(), 2u * (8 + 8000));
+    const unsigned char head[8] = {0xFD, 0xEA, 0x0A, 0x00, 3, 0, 0, 0};
+    EXPECT_TRUE(std::equal(head, head + 8, bytes.begin()));
+    EXPECT_EQ(bytes[8008 + 4], 7);
+
+    // Loading fills only the slots the file names; the others keep what they held.
+    DemoRecorder again(&p.app);
+    mark(p, 1);
+    again.record(500, -1);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.snapshotCount(), 3);
+    p.app.layers[7]->blocks[5].slots[14].slider1 = 0;
+    mark(p, -1);
+    ASSERT_TRUE(again.play(39));
+    EXPECT_EQ(marked(p), 3);
+    EXPECT_EQ(p.app.layers[7]->effectIndex, 5);
+    EXPECT_FLOAT_EQ(static_cast<float>(p.app.layers[7]->blocks[5].slots[14].slider1), -2.5f);
+    ASSERT_TRUE(again.play(503));
+    EXPECT_EQ(marked(p), 1);
+}
+
+TEST(DemoRecorder, DamagedFilesAreReadOnlyAsFarAsTheyHold) {
+    struct Record {
+        int32_t magic, slot;
+        int bytes;  // snapshot bytes written (8000 for a whole record)
+    };
+    struct Case {
+        const char* what;
+        std::vector<Record> records;
+        bool loads;
+        std::vector<int> slots;
+    };
+    const Case cases[] = {
+        {"slots 3 and 7", {{715517, 3, 8000}, {715517, 7, 8000}}, true, {3, 7}},
+        {"a wrong magic ends the reading", {{715517, 3, 8000}, {1, 7, 8000}}, true, {3}},
+        {"a short last record is kept", {{715517, 4, 100}}, true, {4}},
+        {"slot 1000 is refused", {{715517, 2, 8000}, {715517, 1000, 8000}, {715517, 5, 8000}},
+         false, {2}},
+        {"a negative slot is refused", {{715517, -1, 8000}}, false, {}},
+        {"a huge slot is refused", {{715517, 0x7FFFFFFF, 8000}}, false, {}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        {
+            std::ofstream out("demodata.prd", std::ios::binary);
+            for (const Record& r : c.records) {
+                out.write(reinterpret_cast<const char*>(&r.magic), 4);
+                out.write(reinterpret_cast<const char*>(&r.slot), 4);
+                out.write(std::string(r.bytes, '\0').data(), r.bytes);
+            }
+        }
+        PerformApp p;
+        DemoRecorder demo(&p.app);
+        EXPECT_EQ(demo.load(), c.loads) << c.what;
+        std::vector<int> held;
+        for (int s = 0; s < DemoRecorder::kSlots; ++s) {
+            if (demo.hasSnapshot(s)) held.push_back(s);
+        }
+        EXPECT_EQ(held, c.slots) << c.what;
+    }
+    ScratchFolder empty;
+    PerformApp p;
+    DemoRecorder demo(&p.app);
+    EXPECT_FALSE(demo.load());  // no file: nothing changes
+    EXPECT_EQ(demo.snapshotCount(), 0);
+}
+
+TEST(DemoTransport, RecordsFromItsStartAndPlaysBackOnTheSameTimeLine) {
+    ScratchFolder folder;
+    PerformApp p;
+    DemoRecorder demo(&p.app);
+    DemoTransport transport(demo);
+    const int32_t slotMs = DemoTransport::kUnitMs * DemoRecorder::kUnitsPerSlot;
+
+    // Recording starts at loop time 5000; the stack changes after one and two slots.
+    transport.toggleRecording(5000);
+    for (int32_t t = 5000; t < 5000 + 3 * slotMs; t += 40) {
+        mark(p, t < 5000 + slotMs ? 1 : t < 5000 + 2 * slotMs ? 2 : 3);
+        transport.step(t);
+    }
+    ASSERT_TRUE(transport.toggleRecording(5000 + 3 * slotMs));
+    EXPECT_TRUE(std::filesystem::exists("demodata.prd"));
+    EXPECT_EQ(demo.snapshotCount(), 3);
+
+    // Played from loop time 20000: each slot's state as its slot begins, kept in between.
+    demo.clear();
+    ASSERT_TRUE(transport.togglePlayback(20000));
+    EXPECT_EQ(transport.state(), DemoTransport::State::Playing);
+    for (int slot = 0; slot < 3; ++slot) {
+        mark(p, -1);
+        transport.step(20000 + slot * slotMs);
+        EXPECT_EQ(marked(p), slot + 1);
+        mark(p, 9);  // a later frame of the same slot restores nothing
+        transport.step(20000 + slot * slotMs + 40);
+        EXPECT_EQ(marked(p), 9);
+    }
+    transport.togglePlayback(30000);
+    EXPECT_EQ(transport.state(), DemoTransport::State::Idle);
+}
+
+TEST(DemoTransport, AFullRecordingStopsAndSavesItself) {
+    ScratchFolder folder;
+    PerformApp p;
+    DemoRecorder demo(&p.app);
+    DemoTransport transport(demo);
+    transport.toggleRecording(0);
+    const int32_t fullMs = DemoTransport::kUnitMs * DemoRecorder::kUnitsPerSlot * DemoRecorder::kSlots;
+    EXPECT_GE(fullMs, 3 * 60 * 1000);  // several minutes
+    for (int32_t t = 0; t <= fullMs; t += 100) transport.step(t);
+    EXPECT_EQ(transport.state(), DemoTransport::State::Idle);
+    EXPECT_EQ(demo.snapshotCount(), DemoRecorder::kSlots);
+    EXPECT_EQ(std::filesystem::file_size("demodata.prd"), 1000u * 8008u);
+}
