@@ -84,6 +84,12 @@ void MidiInput::open(int deviceNumber) {
     resetPlayingFields();
     lastError.clear();
     if (index < 0 || index > 1) return;
+    if (standIn) {
+        // A device is asked for: the stand-in stops feeding this input.
+        table[index] = nullptr;
+        standIn = false;
+        deviceName.clear();
+    }
     if (!port) {
         port = makePort(lastError);
         if (!port) return;
