@@ -97,6 +97,13 @@ void App::openLiveInputs() {
 }
 
 void App::stepLiveInputs(int32_t t) {
+    if (audio != nullptr && audio->captureLost()) {
+        // Silent from now on, as without a device; the show goes on.
+        std::fprintf(stderr, "audio input: the capture device stopped delivering\n");
+        audio->closeCapture();
+        audio->bass = audio->snare = audio->total = 0;
+        for (float& band : audio->bands) band = 0;
+    }
     if (!liveFeeds) return;
     if (liveFeeds->audioFileOpen && audio != nullptr) liveFeeds->audioFile.feedUntil(t, *audio);
     if (liveFeeds->midiFileLoaded) liveFeeds->midiFile.playUntil(t, 0);
@@ -107,7 +114,8 @@ void App::traceSources(int32_t t) {
     std::FILE* f = liveFeeds->trace;
     std::fprintf(f, "%d", t);
     for (int i = 0; i < kSourceCount; ++i) std::fprintf(f, ",%.9g", sources.values[i]);
-    for (int j = 0; j < 32; ++j) std::fprintf(f, ",%.9g", audio != nullptr ? audio->bands[j] : 0.0f);
+    for (int j = 0; j < 32; ++j)
+        std::fprintf(f, ",%.9g", audio != nullptr ? audio->bands[j] : 0.0f);
     std::fputc('\n', f);
     // The App is never destroyed: every line reaches the file as it is written.
     std::fflush(f);

@@ -30,5 +30,5 @@ struct AnalyzerBench {
 AnalyzerBench bench;
 }  // namespace
 
-TORK_BENCH_CASE("audio processBlock 1024 (of 23.2 ms)", [] { bench.setUp(); },
-                [] { bench.frame(); });
+TORK_BENCH_CASE(
+    "audio processBlock 1024 (of 23.2 ms)", [] { bench.setUp(); }, [] { bench.frame(); });

@@ -33,7 +33,9 @@ std::string lower(std::string s) {
 
 AudioAnalyzer::AudioAnalyzer() = default;
 
-AudioAnalyzer::~AudioAnalyzer() { stop(); }
+AudioAnalyzer::~AudioAnalyzer() {
+    stop();
+}
 
 void AudioAnalyzer::start() {
     closeCapture();
@@ -185,6 +187,10 @@ bool AudioAnalyzer::openCapture(const std::string& device, std::string& error) {
     }
     stream = opened;
     return true;
+}
+
+bool AudioAnalyzer::captureLost() const {
+    return stream != nullptr && Pa_IsStreamActive(static_cast<PaStream*>(stream)) != 1;
 }
 
 void AudioAnalyzer::closeCapture() {

@@ -42,6 +42,10 @@ class AudioAnalyzer : public AudioAnalyzerState {
     // with `error` set (one line) when there is no such device or it cannot be opened.
     bool openCapture(const std::string& device, std::string& error);
     bool capturing() const { return stream != nullptr; }
+    // True when a capture stream was opened but has stopped delivering (its device vanished or
+    // failed); closeCapture() then releases it. Main thread.
+    bool captureLost() const;
+    void closeCapture();
     // The capture devices the library finds (initialises and releases it when not started).
     static std::vector<CaptureDevice> captureDevices();
 
@@ -49,13 +53,13 @@ class AudioAnalyzer : public AudioAnalyzerState {
     const float* levels() const { return filterBank.levels; }
 
     bool running = false;
-    double gain = 0;           // every sample is multiplied by it; 3.9 after start
-    double peakDeviation = 0;  // largest block deviation since start
-    double history[kHistory] = {};  // the sums of the last 16 blocks, a ring
-    bool hasHistory = false;        // the ring exists between start and stop
-    int historyPos = 0;             // next entry to write, 0..15
-    double average = 0;             // mean of the ring after the last block
-    double deviation = 0;           // |last block sum - average|
+    double gain = 0;                     // every sample is multiplied by it; 3.9 after start
+    double peakDeviation = 0;            // largest block deviation since start
+    double history[kHistory] = {};       // the sums of the last 16 blocks, a ring
+    bool hasHistory = false;             // the ring exists between start and stop
+    int historyPos = 0;                  // next entry to write, 0..15
+    double average = 0;                  // mean of the ring after the last block
+    double deviation = 0;                // |last block sum - average|
     float sampleBuffer[kMaxBlock] = {};  // samples collected for the filter bank
     int buffered = 0;
     int blocksSeen = 0;
@@ -64,11 +68,10 @@ class AudioAnalyzer : public AudioAnalyzerState {
 
   private:
     static int captureCallback(const void* input, void* output, unsigned long frames,
-                               const PaStreamCallbackTimeInfo* timeInfo,
-                               unsigned long statusFlags, void* user);
-    void closeCapture();
+                               const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
+                               void* user);
 
-    void* stream = nullptr;          // the capture library's stream
-    bool libraryStarted = false;     // the capture library was initialised by start
+    void* stream = nullptr;               // the capture library's stream
+    bool libraryStarted = false;          // the capture library was initialised by start
     float captureBuffer[kMaxBlock] = {};  // the callback's copy of its read-only input
 };

@@ -20,7 +20,9 @@ std::string ffmpegError(int code) {
 }
 }  // namespace
 
-AudioFileReader::~AudioFileReader() { close(); }
+AudioFileReader::~AudioFileReader() {
+    close();
+}
 
 bool AudioFileReader::open(const std::string& path, std::string& error) {
     close();
@@ -54,9 +56,9 @@ bool AudioFileReader::open(const std::string& path, std::string& error) {
         av_channel_layout_default(&codec->ch_layout, 1);
     }
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    result = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kSampleRate,
-                                 &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0,
-                                 nullptr);
+    result =
+        swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &codec->ch_layout,
+                            codec->sample_fmt, codec->sample_rate, 0, nullptr);
     if (result < 0 || swr_init(resampler) < 0) {
         error = "cannot convert the audio of " + path + " to mono 44100 Hz";
         close();
@@ -118,9 +120,9 @@ bool AudioFileReader::decodeMore() {
             }
             pending.resize(static_cast<size_t>(capacity));
             uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(pending.data())};
-            const int n = swr_convert(resampler, outPlanes, capacity,
-                                      const_cast<const uint8_t**>(frame->extended_data),
-                                      frame->nb_samples);
+            const int n =
+                swr_convert(resampler, outPlanes, capacity,
+                            const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
             av_frame_unref(frame);
             if (n < 0) {
                 flushed = true;

@@ -31,7 +31,9 @@ BiquadSection normalised(double b0, double b1, double b2, const SectionTerms& t)
 
 }  // namespace
 
-double BandFilterBank::edgeHz(int k) { return 40.0 * std::pow(1.25, k); }
+double BandFilterBank::edgeHz(int k) {
+    return 40.0 * std::pow(1.25, k);
+}
 
 BiquadSection BandFilterBank::lowPassAt(double hz) {
     const SectionTerms t = termsAt(hz);

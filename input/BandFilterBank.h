@@ -28,10 +28,10 @@ class BandFilterBank {
     static constexpr int kCapacity = 256;
     static constexpr double kSampleRate = 44100.0;
 
-    int bandCount = 0;               // 0 until set up
-    float levels[kCapacity] = {};    // smoothed peak per band, times 256
-    float attack = 0.75f;            // share of a higher peak taken at once
-    float release = 0.05f;           // share of the way down per run
+    int bandCount = 0;             // 0 until set up
+    float levels[kCapacity] = {};  // smoothed peak per band, times 256
+    float attack = 0.75f;          // share of a higher peak taken at once
+    float release = 0.05f;         // share of the way down per run
     BandFilter filters[kCapacity];
 
     // Band k passes from 40 * 1.25^k to 40 * 1.25^(k+1) Hz; corners beyond 0.499 of the sample

@@ -127,8 +127,8 @@ bool parseTrack(Reader r, int track, std::vector<TimedEvent>& events,
                 return false;
             }
         }
-        uint32_t word = status | (static_cast<uint32_t>(d[0]) << 8) |
-                        (static_cast<uint32_t>(d[1]) << 16);
+        uint32_t word =
+            status | (static_cast<uint32_t>(d[0]) << 8) | (static_cast<uint32_t>(d[1]) << 16);
         if ((status & 0xF0) == 0x80) {
             // A note-off is handed on as a note-on of velocity 0.
             word = (0x90u | (status & 0x0Fu)) | (static_cast<uint32_t>(d[0]) << 8);
@@ -223,13 +223,12 @@ bool parseMidiFile(const uint8_t* data, size_t size, MidiSong& song, std::string
         if (smpteUsPerTick > 0) return static_cast<double>(tick) * smpteUsPerTick;
         while (nextTempo < tempos.size() && tempos[nextTempo].tick <= tick) {
             const TempoChange& change = tempos[nextTempo++];
-            segmentUs += static_cast<double>(change.tick - segmentTick) * usPerQuarter /
-                         ticksPerQuarter;
+            segmentUs +=
+                static_cast<double>(change.tick - segmentTick) * usPerQuarter / ticksPerQuarter;
             segmentTick = change.tick;
             usPerQuarter = change.usPerQuarter;
         }
-        return segmentUs +
-               static_cast<double>(tick - segmentTick) * usPerQuarter / ticksPerQuarter;
+        return segmentUs + static_cast<double>(tick - segmentTick) * usPerQuarter / ticksPerQuarter;
     };
     song.format = format;
     song.trackCount = tracks;

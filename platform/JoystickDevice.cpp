@@ -6,7 +6,9 @@
 namespace platform {
 
 namespace {
-SDL_Joystick* js(void* handle) { return static_cast<SDL_Joystick*>(handle); }
+SDL_Joystick* js(void* handle) {
+    return static_cast<SDL_Joystick*>(handle);
+}
 
 uint32_t povFromHat(Uint8 hat) {
     switch (hat) {
@@ -49,7 +51,9 @@ std::vector<std::string> joystickNames() {
     return names;
 }
 
-JoystickDevice::~JoystickDevice() { close(); }
+JoystickDevice::~JoystickDevice() {
+    close();
+}
 
 bool JoystickDevice::open(int number) {
     close();
@@ -77,8 +81,8 @@ bool JoystickDevice::read(JoystickReading& reading) {
         const int v = i < axes ? SDL_JoystickGetAxis(js(handle), i) : 0;
         reading.axes[i] = static_cast<uint32_t>(v + 32768);
     }
-    reading.pov = SDL_JoystickNumHats(js(handle)) > 0 ? povFromHat(SDL_JoystickGetHat(js(handle), 0))
-                                                      : 65535;
+    reading.pov =
+        SDL_JoystickNumHats(js(handle)) > 0 ? povFromHat(SDL_JoystickGetHat(js(handle), 0)) : 65535;
     reading.buttons = 0;
     const int buttons = SDL_JoystickNumButtons(js(handle));
     for (int i = 0; i < buttons && i < 32; ++i) {
@@ -95,7 +99,9 @@ VirtualJoystick::VirtualJoystick(int axes, int buttons, int hats) {
     if (handle == nullptr) detach();
 }
 
-VirtualJoystick::~VirtualJoystick() { detach(); }
+VirtualJoystick::~VirtualJoystick() {
+    detach();
+}
 
 void VirtualJoystick::setAxis(int axis, int16_t value) {
     if (handle != nullptr) SDL_JoystickSetVirtualAxis(js(handle), axis, value);

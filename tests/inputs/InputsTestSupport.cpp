@@ -11,7 +11,8 @@ void appendVarLength(std::vector<uint8_t>& out, uint32_t value) {
         groups[n++] = static_cast<uint8_t>(value & 0x7F);
         value >>= 7;
     } while (value != 0 && n < 5);
-    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(groups[i] | (i > 0 ? 0x80 : 0)));
+    for (int i = n - 1; i >= 0; --i)
+        out.push_back(static_cast<uint8_t>(groups[i] | (i > 0 ? 0x80 : 0)));
 }
 
 MidiTrackBytes& MidiTrackBytes::event(uint32_t delta, std::initializer_list<uint8_t> bytes) {
@@ -53,7 +54,8 @@ std::vector<uint8_t> midiFileBytes(int format, int division,
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 

@@ -11,7 +11,9 @@ namespace {
 constexpr uint8_t kHatRight = 0x02;
 constexpr uint8_t kHatUp = 0x01;
 
-double expectedAxis(double raw) { return (raw - 32768.0) * 2.0 / 65536.0; }
+double expectedAxis(double raw) {
+    return (raw - 32768.0) * 2.0 / 65536.0;
+}
 }  // namespace
 
 TEST(Joystick, WithoutADeviceEveryAxisAndButtonReadsZero) {
@@ -41,7 +43,7 @@ TEST(Joystick, ReadsAxesButtonsAndTheHatOfAVirtualDevice) {
     stick.setAxis(0, 32767);   // full right
     stick.setAxis(1, -32768);  // full up: positive after the flip
     stick.setAxis(2, 0);
-    stick.setAxis(3, 16384);   // R half back: negative after the flip
+    stick.setAxis(3, 16384);  // R half back: negative after the flip
     stick.setButton(0, true);
     stick.setButton(31, true);
     joystick.poll();

@@ -42,7 +42,8 @@ Trace readTrace(const std::string& path) {
     while (std::getline(in, line)) {
         std::vector<double> row;
         std::stringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');) row.push_back(std::atof(cell.c_str()));
+        for (std::string cell; std::getline(cells, cell, ',');)
+            row.push_back(std::atof(cell.c_str()));
         if (row.size() == trace.names.size()) trace.rows.push_back(row);
     }
     return trace;
@@ -88,11 +89,11 @@ double burstSample(int i) {
 // Notes and controllers on channel 1 at 500 ticks per quarter, 120 bpm (1 tick = 1 ms).
 std::vector<uint8_t> performanceMidi() {
     MidiTrackBytes t;
-    t.event(400, {0x90, 64, 127})        // 400 ms: note 64
-        .event(400, {0x80, 64, 0})       // 800 ms: its end
-        .event(0, {0xB0, 10, 127})       // knob 1 ("mi1knob1") full
-        .event(400, {0xB0, 7, 0})        // 1200 ms: volume 0, knob 7 at -2
-        .event(400, {0x90, 72, 100});    // 1600 ms: note 72
+    t.event(400, {0x90, 64, 127})      // 400 ms: note 64
+        .event(400, {0x80, 64, 0})     // 800 ms: its end
+        .event(0, {0xB0, 10, 127})     // knob 1 ("mi1knob1") full
+        .event(400, {0xB0, 7, 0})      // 1200 ms: volume 0, knob 7 at -2
+        .event(400, {0x90, 72, 100});  // 1600 ms: note 72
     return midiFileBytes(0, 500, {t.chunk()});
 }
 
@@ -133,7 +134,8 @@ TEST(LiveInputs, AudioFileAndMidiFileDriveTheSourcesReproducibly) {
     EXPECT_GT(bass[rowAt(trace, 1100)], bass[rowAt(trace, 900)]) << "onset at 1000 ms";
     EXPECT_GT(spread(trace.values("total")), 0.0);
     EXPECT_GT(spread(trace.values("band1")), 0.0);
-    EXPECT_GT(trace.values("band1")[rowAt(trace, 300)], 100 * trace.values("band25")[rowAt(trace, 300)]);
+    EXPECT_GT(trace.values("band1")[rowAt(trace, 300)],
+              100 * trace.values("band25")[rowAt(trace, 300)]);
 
     // MIDI: notes, their end, controllers and knobs at their times.
     const std::vector<double> note = trace.values("mi1Note"), nval = trace.values("mi1Nval");
@@ -152,16 +154,17 @@ TEST(LiveInputs, AudioFileAndMidiFileDriveTheSourcesReproducibly) {
     ASSERT_EQ(runTork(args + "--trace-sources '" + dir + "/b.csv'", dir + "/b.err"), 0);
     const Trace again = readTrace(dir + "/b.csv");
     ASSERT_EQ(again.rows.size(), trace.rows.size());
-    for (const std::string name : {"bass", "snare", "total", "band1", "band12", "mi1Note", "main"}) {
+    for (const std::string name :
+         {"bass", "snare", "total", "band1", "band12", "mi1Note", "main"}) {
         EXPECT_EQ(again.values(name), trace.values(name)) << name;
     }
 }
 
 TEST(LiveInputs, TheShowsMusicMovesTheAudioSources) {
     const std::string dir = scratch("music");
-    ASSERT_EQ(runTork("--audio-in music --frames 50 --trace-sources '" + dir + "/t.csv'",
-                      dir + "/t.err"),
-              0)
+    ASSERT_EQ(
+        runTork("--audio-in music --frames 50 --trace-sources '" + dir + "/t.csv'", dir + "/t.err"),
+        0)
         << fileText(dir + "/t.err");
     const Trace trace = readTrace(dir + "/t.csv");
     ASSERT_EQ(trace.rows.size(), 50u);
@@ -198,8 +201,8 @@ TEST(LiveInputs, MissingDevicesFailInOneLineEachAndTheShowGoesOn) {
 TEST(LiveInputs, ListDevicesNamesEachKindAndSucceeds) {
     const std::string dir = scratch("list");
     const std::string out = dir + "/list.txt";
-    const std::string command = std::string("'") + TORK_EXECUTABLE + "' --list-devices > '" +
-                                out + "' 2> '" + dir + "/list.err'";
+    const std::string command = std::string("'") + TORK_EXECUTABLE + "' --list-devices > '" + out +
+                                "' 2> '" + dir + "/list.err'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -24,7 +24,7 @@ uint32_t word(int status, int data1, int data2) {
 // Format 0 at 480 ticks per quarter: 120 bpm, then 60 bpm from tick 960.
 std::vector<uint8_t> tempoChangeFile() {
     MidiTrackBytes t;
-    t.event(480, {0x90, 60, 100})           // 500 ms
+    t.event(480, {0x90, 60, 100})                  // 500 ms
         .event(0, {0xF0, 0x03, 0x7E, 0x7F, 0xF7})  // system exclusive, skipped
         .event(0, {0xFF, 0x01, 0x02, 'h', 'i'})    // text, skipped
         .tempo(480, 1000000)                       // tick 960 = 1000 ms
@@ -110,7 +110,8 @@ TEST(MidiFile, DamagedFilesGiveAnErrorNotACrash) {
         {"zero division", midiFileBytes(0, 0, {good.chunk()})},
         {"track past the end", longTrack},
         {"fewer tracks than declared", midiFileBytes(1, 96, {good.chunk()}, 2)},
-        {"five-byte delta", midiFileBytes(0, 96, {trackOf({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1})})},
+        {"five-byte delta",
+         midiFileBytes(0, 96, {trackOf({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 1, 1})})},
         {"data without a status", midiFileBytes(0, 96, {trackOf({0x00, 0x3C, 0x40})})},
         {"status inside the data", midiFileBytes(0, 96, {trackOf({0x00, 0x90, 0x3C, 0x90})})},
         {"ends inside a message", midiFileBytes(0, 96, {trackOf({0x00, 0x90, 0x3C})})},

@@ -36,12 +36,20 @@ TEST(MidiInput, NoteOnsSetLevelsLastNoteAndTheSummary) {
     };
     const Case cases[] = {
         {"velocity 100", {word(0x90, 60, 100)}, 60, 100 / 127.0f, 100 / 127.0f, 1},
-        {"velocity 20 keeps the last note", {word(0x90, 60, 100), word(0x90, 62, 20)}, 60,
-         120 / 127.0f, 120 / 127.0f, 2},
+        {"velocity 20 keeps the last note",
+         {word(0x90, 60, 100), word(0x90, 62, 20)},
+         60,
+         120 / 127.0f,
+         120 / 127.0f,
+         2},
         {"two notes at 127", {word(0x90, 60, 127), word(0x91, 64, 127)}, 64, 2.0f, 1.5f, 2},
         {"velocity 0 ends a note", {word(0x90, 60, 100), word(0x90, 60, 0)}, 60, 0.0f, 0.0f, 0},
-        {"note-off is ignored", {word(0x90, 60, 100), word(0x80, 60, 64)}, 60, 100 / 127.0f,
-         100 / 127.0f, 1},
+        {"note-off is ignored",
+         {word(0x90, 60, 100), word(0x80, 60, 64)},
+         60,
+         100 / 127.0f,
+         100 / 127.0f,
+         1},
     };
     for (const Case& c : cases) {
         auto input = listeningInput();
@@ -84,8 +92,10 @@ TEST(MidiInput, PitchBendValues) {
         int data1, data2, pitch;
         float bendX;
     };
-    const Case cases[] = {{0, 64, 0, 0.0f}, {127, 127, 16255, 16255 / 16384.0f},
-                          {0, 0, -16384, -1.0f}, {5, 64, 5, 5 / 16384.0f}};
+    const Case cases[] = {{0, 64, 0, 0.0f},
+                          {127, 127, 16255, 16255 / 16384.0f},
+                          {0, 0, -16384, -1.0f},
+                          {5, 64, 5, 5 / 16384.0f}};
     auto input = listeningInput();
     for (const Case& c : cases) {
         send(0xE0, c.data1, c.data2);
