@@ -12,6 +12,8 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Platform.h"
+
 namespace {
 std::string ffmpegError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -26,6 +28,8 @@ AudioFileReader::~AudioFileReader() {
 
 bool AudioFileReader::open(const std::string& path, std::string& error) {
     close();
+    // The library's own complaints about a damaged file stay out of the one-line report.
+    av_log_set_level(platform::verbose() ? AV_LOG_WARNING : AV_LOG_QUIET);
     int result = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
     if (result < 0) {
         format = nullptr;

@@ -190,12 +190,19 @@ TEST(LiveInputs, MissingDevicesFailInOneLineEachAndTheShowGoesOn) {
     }
     EXPECT_EQ(trace.values("mi1knob1")[4], 1.0);
 
-    // A damaged MIDI file is one line too.
+    // A damaged MIDI file and an audio file that does not decode are one line each too.
     ASSERT_TRUE(writeBytes(dir + "/bad.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0}));
-    ASSERT_EQ(runTork("--midi-file '" + dir + "/bad.mid' --frames 2", dir + "/m.err"), 0);
-    const std::string midiErr = fileText(dir + "/m.err");
-    EXPECT_EQ(std::count(midiErr.begin(), midiErr.end(), '\n'), 1) << midiErr;
-    EXPECT_NE(midiErr.find("damaged MIDI file"), std::string::npos) << midiErr;
+    std::vector<uint8_t> noise(3000);
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 7919 >> 3);
+    ASSERT_TRUE(writeBytes(dir + "/bad.mp3", noise));
+    ASSERT_EQ(
+        runTork("--midi-file '" + dir + "/bad.mid' --audio-in '" + dir + "/bad.mp3' --frames 2",
+                dir + "/m.err"),
+        0);
+    const std::string fileErr = fileText(dir + "/m.err");
+    EXPECT_EQ(std::count(fileErr.begin(), fileErr.end(), '\n'), 2) << fileErr;
+    EXPECT_NE(fileErr.find("MIDI input: damaged MIDI file"), std::string::npos) << fileErr;
+    EXPECT_NE(fileErr.find("audio input: "), std::string::npos) << fileErr;
 }
 
 TEST(LiveInputs, ListDevicesNamesEachKindAndSucceeds) {
