@@ -63,6 +63,12 @@ bool AudioFileReader::open(const std::string& path, std::string& error) {
     result =
         swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &codec->ch_layout,
                             codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    if (result >= 0) {
+        // Mono is the mean of the channels, so a file sounds as loud as a one-channel capture.
+        const int channels = codec->ch_layout.nb_channels;
+        std::vector<double> matrix(static_cast<size_t>(channels), 1.0 / channels);
+        result = swr_set_matrix(resampler, matrix.data(), channels);
+    }
     if (result < 0 || swr_init(resampler) < 0) {
         error = "cannot convert the audio of " + path + " to mono 44100 Hz";
         close();

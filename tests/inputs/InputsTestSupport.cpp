@@ -59,28 +59,35 @@ bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return static_cast<bool>(out);
 }
 
-bool writeWav(const std::string& path, double seconds, const std::function<double(int)>& sample) {
-    const int rate = 44100;
+bool writeWav(const std::string& path, double seconds, int rate, int channels,
+              const std::function<double(int, int)>& sample) {
     const int count = static_cast<int>(seconds * rate);
+    const uint32_t dataBytes = static_cast<uint32_t>(count * channels * 2);
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
     auto le = [&](uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
-    le(36 + count * 2, 4);
+    le(36 + dataBytes, 4);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     le(16, 4);
     le(1, 2);  // PCM
-    le(1, 2);  // mono
-    le(rate, 4);
-    le(rate * 2, 4);
-    le(2, 2);
+    le(static_cast<uint32_t>(channels), 2);
+    le(static_cast<uint32_t>(rate), 4);
+    le(static_cast<uint32_t>(rate * channels * 2), 4);
+    le(static_cast<uint32_t>(channels * 2), 2);
     le(16, 2);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
-    le(count * 2, 4);
+    le(dataBytes, 4);
     for (int i = 0; i < count; ++i) {
-        double v = sample(i);
-        v = v < -1 ? -1 : (v > 1 ? 1 : v);
-        le(static_cast<uint32_t>(static_cast<int16_t>(std::lround(v * 32767))), 2);
+        for (int c = 0; c < channels; ++c) {
+            double v = sample(i, c);
+            v = v < -1 ? -1 : (v > 1 ? 1 : v);
+            le(static_cast<uint32_t>(static_cast<int16_t>(std::lround(v * 32767))), 2);
+        }
     }
     return writeBytes(path, out);
+}
+
+bool writeWav(const std::string& path, double seconds, const std::function<double(int)>& sample) {
+    return writeWav(path, seconds, 44100, 1, [&](int i, int) { return sample(i); });
 }

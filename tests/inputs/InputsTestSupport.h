@@ -23,5 +23,8 @@ std::vector<uint8_t> midiFileBytes(int format, int division,
 
 // Writes bytes to a file; false when it cannot be written.
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-// A 16-bit mono WAV file of `seconds` at 44100 Hz with the sample value sample(i) in -1..1.
+// A 16-bit WAV file of `seconds` at `rate` Hz with the value sample(i, channel) in -1..1.
+bool writeWav(const std::string& path, double seconds, int rate, int channels,
+              const std::function<double(int, int)>& sample);
+// The same, mono at 44100 Hz.
 bool writeWav(const std::string& path, double seconds, const std::function<double(int)>& sample);
