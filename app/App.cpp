@@ -85,6 +85,7 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
 void App::run() {
     frameCount = 0;
     audio->start();
+    openLiveInputs();
     ready = true;
     loaderJobsReady = true;
     waitForLoading();

@@ -36,7 +36,13 @@ struct RunOptions {
     std::string recordPath;       // MP4 of the show with its music, rendered off-screen
     bool checkGl = false;         // check for a GL error after every layer; one ends the show
     bool perform = false;         // the performance mode: catalogue registry, interactive loop
+    std::string audioIn;          // capture device (number or name part), audio file, or "music"
+    int midiIn = -1;              // device MIDI input 0 opens at start; -1: none
+    std::string midiFile;         // Standard MIDI File played into MIDI input 0 at show time
+    std::string traceSourcesPath; // CSV of every frame's source values and band levels
 };
+
+struct LiveInputFeeds;
 
 class App {
 public:
@@ -59,6 +65,13 @@ public:
     void stepLiveInputs(int32_t t);
     // Once per frame after the modulation sources update: the optional source trace.
     void traceSources(int32_t t);
+    // After the analyser starts: opens what the live-input options ask for (capture stream,
+    // audio file, MIDI device or file, source trace); each failure is one line on stderr and
+    // leaves that input as it was.
+    void openLiveInputs();
+    // Prints the audio capture devices, MIDI inputs and joysticks with the numbers the options
+    // take; the exit status (0, also when there are none).
+    static int listDevices();
 
     // Writes each registry entry's freshly described block as an effect preset
     // (DIR/effect_<index>.prs): the starting point for writing layer sets by hand.
@@ -103,6 +116,8 @@ public:
     PresetLibrary presets{layers, currentBank, currentSet};
     // The show's music; created by run.
     MusicPlayer* music = nullptr;
+    // The live inputs' stand-ins and the source trace; made by openLiveInputs.
+    std::shared_ptr<LiveInputFeeds> liveFeeds;
 
 private:
     void waitForLoading();

@@ -78,7 +78,36 @@ int main(int argc, char** argv) {
     bool perform = false;
     cli.add_flag("--perform", perform,
                  "the performance mode: the catalogue of effects, played from the keyboard");
+    std::string audioIn, midiFile, traceSources;
+    int midiIn = -1;
+    bool listDevices = false;
+    cli.add_option("--audio-in", audioIn,
+                   "feed the audio analyser: a capture device (number or part of its name, "
+                   "see --list-devices), an audio file played at show time, or \"music\" "
+                   "for the show's own music");
+    auto* midiInOption = cli.add_option("--midi-in", midiIn, "open MIDI input 0 on device N")
+                             ->check(CLI::NonNegativeNumber);
+    cli.add_option("--midi-file", midiFile,
+                   "play a Standard MIDI File into MIDI input 0 at show time")
+        ->excludes(midiInOption);
+    cli.add_option("--trace-sources", traceSources,
+                   "write every frame's show time, 138 source values and 32 band levels to "
+                   "FILE (CSV)");
+    cli.add_flag("--list-devices", listDevices,
+                 "list the audio capture devices, MIDI inputs and joysticks, and exit");
     CLI11_PARSE(cli, argc, argv);
+    if (listDevices) return App::listDevices();
+    {
+        // Files named on the command line are found from the folder the program was started
+        // in, before it moves to the data folder.
+        std::error_code fileError;
+        if (audioIn != "music" && audioIn.find_first_not_of("0123456789") != std::string::npos &&
+            std::filesystem::is_regular_file(audioIn, fileError)) {
+            audioIn = std::filesystem::absolute(audioIn).string();
+        }
+        if (!midiFile.empty()) midiFile = std::filesystem::absolute(midiFile).string();
+        if (!traceSources.empty()) traceSources = std::filesystem::absolute(traceSources).string();
+    }
 
     platform::setVerbose(verbose);
     KeyScript keyScript;
@@ -138,6 +167,10 @@ int main(int argc, char** argv) {
     app->options.recordPath = record;
     app->options.checkGl = checkGl;
     app->options.perform = perform;
+    app->options.audioIn = audioIn;
+    app->options.midiIn = midiIn;
+    app->options.midiFile = midiFile;
+    app->options.traceSourcesPath = traceSources;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {

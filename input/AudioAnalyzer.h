@@ -1,20 +1,77 @@
 // AudioAnalyzer: turns blocks of captured audio into the bass, snare, total and band values of
-// the modulation sources. Created by the App; start/stop on the main thread, processBlock on
-// the capture callback's thread.
+// the modulation sources. Created by the App; start/stop and the capture stream's opening on
+// the main thread; processBlock on the capture callback's thread (or on the main thread when a
+// stand-in feeds it). processBlock neither allocates nor locks.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "engine/InputState.h"
+#include "input/BandFilterBank.h"
+
+struct PaStreamCallbackTimeInfo;
+
+// One audio capture device as the capture library lists it.
+struct CaptureDevice {
+    int number = 0;  // what --audio-in takes
+    std::string name;
+};
 
 class AudioAnalyzer : public AudioAnalyzerState {
   public:
+    static constexpr int kMaxBlock = 1024;
+    static constexpr int kHistory = 16;
+
     AudioAnalyzer();
     virtual ~AudioAnalyzer();
+    AudioAnalyzer(const AudioAnalyzer&) = delete;
+    AudioAnalyzer& operator=(const AudioAnalyzer&) = delete;
 
+    // Clears the history and the outputs, sets up the filter bank, initialises the capture
+    // library, gain 3.9, running. Opens no stream.
     void start();
+    // Stops and closes the capture stream (no callback runs afterwards), then stops the
+    // analysis and releases the capture library.
     void stop();
-    // The capture callback body: n (at most 1024) mono float samples at 44100 Hz.
+    // The capture callback body: n (at most 1024) mono float samples at 44100 Hz. Scales the
+    // samples by `gain` in place. Returns 0 (continue).
     int processBlock(float* samples, int n);
 
+    // Opens and starts a capture stream on `device` (a device number, or a part of a device's
+    // name) after start(): one channel of 32-bit float at 44100 Hz, blocks of 512 frames. False
+    // with `error` set (one line) when there is no such device or it cannot be opened.
+    bool openCapture(const std::string& device, std::string& error);
+    bool capturing() const { return stream != nullptr; }
+    // True when a capture stream was opened but has stopped delivering (its device vanished or
+    // failed); closeCapture() then releases it. Main thread.
+    bool captureLost() const;
+    void closeCapture();
+    // The capture devices the library finds (initialises and releases it when not started).
+    static std::vector<CaptureDevice> captureDevices();
+
+    // The filter bank's raw smoothed levels (times 256), 32 used.
+    const float* levels() const { return filterBank.levels; }
+
     bool running = false;
-    double gain = 0;           // every sample is multiplied by it; 3.9 after start
-    double peakDeviation = 0;  // largest block deviation since start
+    double gain = 0;                     // every sample is multiplied by it; 3.9 after start
+    double peakDeviation = 0;            // largest block deviation since start
+    double history[kHistory] = {};       // the sums of the last 16 blocks, a ring
+    bool hasHistory = false;             // the ring exists between start and stop
+    int historyPos = 0;                  // next entry to write, 0..15
+    double average = 0;                  // mean of the ring after the last block
+    double deviation = 0;                // |last block sum - average|
+    float sampleBuffer[kMaxBlock] = {};  // samples collected for the filter bank
+    int buffered = 0;
+    int blocksSeen = 0;
+    double sumTotal = 0;  // running sum of block sums / 10
+    BandFilterBank filterBank;
+
+  private:
+    static int captureCallback(const void* input, void* output, unsigned long frames,
+                               const PaStreamCallbackTimeInfo* timeInfo, unsigned long statusFlags,
+                               void* user);
+
+    void* stream = nullptr;               // the capture library's stream
+    bool libraryStarted = false;          // the capture library was initialised by start
+    float captureBuffer[kMaxBlock] = {};  // the callback's copy of its read-only input
 };

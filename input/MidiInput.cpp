@@ -1,8 +1,211 @@
-// MidiInput: construction values only so far; devices come with the live MIDI input.
+// MidiInput: message decoding (notes, sustain, controllers, knobs, pitch bend, the note
+// summary) and the device side on RtMidi over the ALSA sequencer.
 #include "input/MidiInput.h"
 
-MidiInput::MidiInput(int inputIndex) : MidiInputState(inputIndex) {}
+#include <rtmidi/RtMidi.h>
 
-MidiInput::~MidiInput() = default;
+#include "platform/AlsaQuiet.h"
+#include "platform/QuietStderr.h"
 
-void MidiInput::open(int deviceNumber) { device = deviceNumber < 0 ? 0 : deviceNumber; }
+std::atomic<MidiInput*> MidiInput::table[2] = {nullptr, nullptr};
+
+namespace {
+
+// Knob k follows controller kKnobControllers[k].
+constexpr int kKnobControllers[MidiInputState::kKnobCount] = {
+    10, 14, 16, 18, 20, 22,  // 0..1
+    7,  15, 17, 19, 21, 23,  // -2..2
+    24, 26, 28, 30, 32, 34,  // 0..1
+    25, 27, 29, 31, 33, 35,  // -2..2
+    36, 38, 40, 42, 44, 46,  // 0..1
+    37, 39, 41, 43, 45, 47,  // -2..2
+};
+
+// The RtMidi callback: repacks the bytes as a short message word for the callback body. The
+// message vector belongs to the library; nothing here allocates.
+void deviceCallback(double, std::vector<unsigned char>* message, void* user) {
+    if (message == nullptr || message->empty()) return;
+    const std::vector<unsigned char>& m = *message;
+    uint32_t word = m[0];
+    if (m.size() > 1) word |= static_cast<uint32_t>(m[1]) << 8;
+    if (m.size() > 2) word |= static_cast<uint32_t>(m[2]) << 16;
+    MidiInput::callback(static_cast<int>(reinterpret_cast<intptr_t>(user)), word);
+}
+
+std::unique_ptr<RtMidiIn> makePort(std::string& error) {
+    platform::quietAlsa();
+    platform::QuietStderr quiet;
+    try {
+        return std::make_unique<RtMidiIn>(RtMidi::UNSPECIFIED, "tork");
+    } catch (const std::exception& e) {
+        error = std::string("no MIDI system (") + e.what() + ")";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+MidiInput::MidiInput(int inputIndex) : MidiInputState(inputIndex) {
+    if (index >= 0 && index < 2) table[index] = nullptr;
+}
+
+MidiInput::~MidiInput() {
+    closeDevice();
+    if (index >= 0 && index < 2 && table[index] == this) table[index] = nullptr;
+}
+
+int MidiInput::wrapDeviceNumber(int deviceNumber, int count) {
+    int64_t d = deviceNumber;
+    while (d < 0) d += 256LL * count;
+    return static_cast<int>(d % count);
+}
+
+int MidiInput::knobController(int k) {
+    return k >= 0 && k < kKnobCount ? kKnobControllers[k] : -1;
+}
+
+bool MidiInput::isOpen() const {
+    return index >= 0 && index < 2 && table[index] == this;
+}
+
+void MidiInput::resetPlayingFields() {
+    lastNote = modWheel = volume = pitch = expression = 0;
+    bendX = bendY = 0;
+    sustain = false;
+    for (int i = 0; i < 256; ++i) current[i] = held[i] = 0;
+}
+
+void MidiInput::closeDevice() {
+    if (port && port->isPortOpen()) port->closePort();
+    standIn = false;
+}
+
+void MidiInput::open(int deviceNumber) {
+    resetPlayingFields();
+    lastError.clear();
+    if (index < 0 || index > 1) return;
+    if (standIn) {
+        // A device is asked for: the stand-in stops feeding this input.
+        table[index] = nullptr;
+        standIn = false;
+        deviceName.clear();
+    }
+    if (!port) {
+        port = makePort(lastError);
+        if (!port) return;
+        port->setCallback(&deviceCallback, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
+        port->ignoreTypes(true, true, true);
+    }
+    unsigned count = 0;
+    try {
+        count = port->getPortCount();
+    } catch (const std::exception& e) {
+        lastError = e.what();
+        return;
+    }
+    if (count == 0) {
+        lastError = "no MIDI input devices";
+        return;
+    }
+    device = wrapDeviceNumber(deviceNumber, static_cast<int>(count));
+    try {
+        deviceName = port->getPortName(static_cast<unsigned>(device));
+        // The old device stops before the new one opens; the table entry stays with this input.
+        if (table[index] == this) {
+            closeDevice();
+        } else {
+            table[index] = this;
+        }
+        port->openPort(static_cast<unsigned>(device), "tork input " + std::to_string(index));
+    } catch (const std::exception& e) {
+        lastError = "cannot open MIDI input \"" + deviceName + "\": " + e.what();
+        table[index] = nullptr;
+    }
+}
+
+void MidiInput::attachStandIn(const std::string& name) {
+    closeDevice();
+    resetPlayingFields();
+    lastError.clear();
+    deviceName = name;
+    standIn = true;
+    if (index >= 0 && index < 2) table[index] = this;
+}
+
+std::vector<std::string> MidiInput::deviceNames(std::string& error) {
+    std::vector<std::string> names;
+    std::unique_ptr<RtMidiIn> probe = makePort(error);
+    if (!probe) return names;
+    try {
+        const unsigned count = probe->getPortCount();
+        for (unsigned i = 0; i < count; ++i) names.push_back(probe->getPortName(i));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    return names;
+}
+
+// ---- The callback body -------------------------------------------------------------------------
+
+void MidiInput::callback(int instance, uint32_t message) {
+    if (instance < 0 || instance > 1) return;
+    MidiInput* input = table[instance].load();
+    if (input == nullptr) return;
+    input->handleShortMessage(message);
+}
+
+void MidiInput::handleShortMessage(uint32_t message) {
+    const int status = static_cast<int>(message & 0xFF);
+    const int data1 = static_cast<int>((message >> 8) & 0xFF);
+    const int data2 = static_cast<int>((message >> 16) & 0xFF);
+    switch (status) {
+        case 0x90:
+        case 0x91: {
+            if (data2 > 32) lastNote = data1;
+            current[data1] = data2 / 127.0f;
+            if (!(sustain && held[data1] >= current[data1])) held[data1] = current[data1];
+            updateNoteSummary();
+            break;
+        }
+        case 0xB0:
+        case 0xB1: {
+            const int c = data1, v = data2;
+            if (c == 1) modWheel = v;
+            if (c == 7) volume = v;
+            if (c == 11) expression = v;
+            if (c == 64) {
+                if (v == 0) {
+                    sustain = false;
+                    for (int i = 0; i < 256; ++i) held[i] = current[i];
+                } else if (v == 127) {
+                    sustain = true;
+                }
+            }
+            bendY = (modWheel - expression) / 127.0f;
+            for (int k = 0; k < kKnobCount; ++k) {
+                if (kKnobControllers[k] != c) continue;
+                knobs[k] = knobBipolar(k) ? v / 127.0f * 4.0f - 2.0f : v / 127.0f;
+            }
+            break;
+        }
+        case 0xE0:
+        case 0xE1:
+            pitch = data2 * 256 + data1 - 16384;
+            bendX = pitch / 16384.0f;
+            break;
+        default:
+            break;  // note-off and every other message: a note ends by a note-on of velocity 0
+    }
+}
+
+void MidiInput::updateNoteSummary() {
+    float sum = 0;
+    int count = 0;
+    for (int i = 0; i < 256; ++i) {
+        sum += held[i];
+        if (held[i] > 0) activeNotes[count++] = i;
+    }
+    noteSum = sum;
+    activeCount = count;
+    noteLevel = sum > 1 ? (sum - 1) / 2 + 1 : sum;
+}
