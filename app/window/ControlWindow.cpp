@@ -247,9 +247,9 @@ void drawThumb(const OverlayItem& item) {
     glDisable(GL_TEXTURE_2D);
 }
 
-// Two rectangles standing on the base line y: the background `back` high, then the fill.
+// Two rectangles standing on the base line y: the background `back` high, then the fill. Expects
+// boxState().
 void drawBar(const OverlayItem& item) {
-    boxState();
     if (item.lit) {
         glColor3f(0.5f, 0, 0);
     } else {
@@ -264,24 +264,9 @@ void drawBar(const OverlayItem& item) {
     glRectf(item.x, item.y - std::min(item.fill, item.back), item.x + item.w, item.y);
 }
 
-}  // namespace
-
-void drawRasterText(const std::string& text) {
-    if (!rasterFontBuilt) buildRasterFont();
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Bytes without a glyph would call display lists beyond the font's 128: skip them.
-    for (unsigned char c : text) {
-        if (c >= 32 && c <= 126) {
-            glCallList(rasterFontBase + c);
-        } else if (c == 0xD6) {
-            glBitmap(8, 13, 0.0f, 2.0f, 9.0f, 0.0f, kGlyphOWithDots);
-        }
-    }
-    glPopClientAttrib();
-}
-
-void drawText(const std::string& text, float x, float y, float c) {
+// The state drawText sets up around its text, for a run of texts: untextured, unlit, no depth
+// test, blending or fog, the unit square with y upwards. endTexts() restores what was pushed.
+void beginTexts() {
     glPushAttrib(GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
@@ -293,18 +278,60 @@ void drawText(const std::string& text, float x, float y, float c) {
     glDisable(GL_BLEND);
     glRasterPos3f(0, 0, -2);
     glMatrixMode(GL_PROJECTION);
-    glColor4f(c, c, c, c);
     glPushMatrix();
     glDisable(GL_FOG);
     glLoadIdentity();
     glOrtho(0, 1, 0, 1, -1, 1);
-    glRasterPos2f(x, y);
-    drawRasterText(text);
+}
+
+void endTexts() {
     glRasterPos2f(0, 0);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glPopAttrib();
+}
+
+// Expects beginTexts().
+void textAt(const std::string& text, float x, float y, float c) {
+    glColor4f(c, c, c, c);
+    glRasterPos2f(x, y);
+    drawRasterText(text);
+}
+
+}  // namespace
+
+void drawRasterText(const std::string& text) {
+    if (!rasterFontBuilt) buildRasterFont();
+    glPushAttrib(GL_LIST_BIT);
+    glListBase(rasterFontBase);
+    // Bytes without a glyph would call display lists beyond the font's 128: they are skipped, and
+    // the key label right of L is drawn from its own bitmap.
+    std::string run;
+    auto flush = [&run] {
+        if (run.empty()) return;
+        glCallLists(static_cast<GLsizei>(run.size()), GL_UNSIGNED_BYTE, run.data());
+        run.clear();
+    };
+    for (unsigned char c : text) {
+        if (c >= 32 && c <= 126) {
+            run += static_cast<char>(c);
+        } else if (c == 0xD6) {
+            flush();
+            glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glBitmap(8, 13, 0.0f, 2.0f, 9.0f, 0.0f, kGlyphOWithDots);
+            glPopClientAttrib();
+        }
+    }
+    flush();
+    glPopAttrib();
+}
+
+void drawText(const std::string& text, float x, float y, float c) {
+    beginTexts();
+    textAt(text, x, y, c);
+    endTexts();
 }
 
 void drawOverlay(const OverlayState& state, int w, int h) {
@@ -315,16 +342,25 @@ void drawOverlay(const OverlayState& state, int w, int h) {
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    for (const OverlayItem& item : overlayItems(state)) {
-        switch (item.kind) {
+    // Items in their order; a run of bars or of texts shares one state set-up, so that the
+    // software renderer can batch them.
+    const std::vector<OverlayItem> items = overlayItems(state);
+    for (size_t i = 0; i < items.size();) {
+        const OverlayItem::Kind kind = items[i].kind;
+        size_t end = i;
+        while (end < items.size() && items[end].kind == kind) ++end;
+        switch (kind) {
             case OverlayItem::Kind::Thumb:
-                drawThumb(item);
+                for (; i < end; ++i) drawThumb(items[i]);
                 break;
             case OverlayItem::Kind::Bar:
-                drawBar(item);
+                boxState();
+                for (; i < end; ++i) drawBar(items[i]);
                 break;
             case OverlayItem::Kind::Text:
-                drawText(item.text, item.x, item.y, item.brightness);
+                beginTexts();
+                for (; i < end; ++i) textAt(items[i].text, items[i].x, items[i].y, items[i].brightness);
+                endTexts();
                 break;
         }
     }
