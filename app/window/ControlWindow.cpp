@@ -20,7 +20,9 @@
 
 // ---- Number formats and labels ------------------------------------------------------------
 
-std::string overlayInt(long long value) { return std::to_string(value); }
+std::string overlayInt(long long value) {
+    return std::to_string(value);
+}
 
 std::string overlayReal(double value) {
     if (std::isnan(value)) return "nan";
@@ -117,7 +119,8 @@ void addSlotPanel(ItemList& out, const ParamBlock& block, int k) {
     line(0.22, overlayReal(slot.double1));
     line(0.25, overlayReal(slot.double2 / 1000));
     line(0.28, overlayInt(slot.choice) + " " + overlayInt(slot.count));
-    for (double dx : {0.065, 0.075, 0.085}) out.bar(U - 0.005 + dx, base, 0.009, 0.026, 0.026, false);
+    for (double dx : {0.065, 0.075, 0.085})
+        out.bar(U - 0.005 + dx, base, 0.009, 0.026, 0.026, false);
     const bool flags[3] = {slot.smooth, slot.square, slot.flipOnTrigger};
     const double flagDx[3] = {0.068, 0.078, 0.088};
     for (int i = 0; i < 3; ++i) {
@@ -359,7 +362,8 @@ void drawOverlay(const OverlayState& state, int w, int h) {
                 break;
             case OverlayItem::Kind::Text:
                 beginTexts();
-                for (; i < end; ++i) textAt(items[i].text, items[i].x, items[i].y, items[i].brightness);
+                for (; i < end; ++i)
+                    textAt(items[i].text, items[i].x, items[i].y, items[i].brightness);
                 endTexts();
                 break;
         }
@@ -513,8 +517,8 @@ void ControlWindow::presetLoaded(int f) {
 
 void ControlWindow::presetSaved(int f) {
     if (f < 0 || f >= 8) return;
-    if (std::FILE* file = std::fopen(presetPath(scannedSide, scannedBank, scannedSet, f).c_str(),
-                                     "rb")) {
+    if (std::FILE* file =
+            std::fopen(presetPath(scannedSide, scannedBank, scannedSet, f).c_str(), "rb")) {
         std::fclose(file);
         presetExists[f] = true;
     }

@@ -34,14 +34,14 @@ struct OverlayState {
         std::string effectName;
     };
     LayerLine layers[8];
-    double gain = 0;          // the audio analyser's input gain
-    double mainMixA = 0.5;    // the main mix's gain factors: knobs 4 and 5 of MIDI input 0
+    double gain = 0;        // the audio analyser's input gain
+    double mainMixA = 0.5;  // the main mix's gain factors: knobs 4 and 5 of MIDI input 0
     double mainMixB = 0.5;
     int mainSourceMode = 5;
     int fps = 0;
     int frames = 0;
-    bool showSlots = false;   // the current layer shows an effect: its slot panels are drawn
-    ParamBlock block;         // the block of the current layer's effect (effect 0 when it has none)
+    bool showSlots = false;  // the current layer shows an effect: its slot panels are drawn
+    ParamBlock block;        // the block of the current layer's effect (effect 0 when it has none)
     double bass = 0;
     double snare = 0;
     float bands[32] = {};
@@ -53,12 +53,12 @@ struct OverlayItem {
     enum class Kind { Thumb, Bar, Text };
     Kind kind = Kind::Text;
     float x = 0, y = 0;
-    float w = 0, h = 0;       // Thumb: the rectangle's size; Bar: w is the width
-    float fill = 0, back = 0; // Bar: heights of the fill and of the background above the base y
-    bool lit = false;         // Bar: red instead of grey
-    unsigned texture = 0;     // Thumb
-    float brightness = 1;     // Text
-    std::string text;         // Text (Latin-1 bytes)
+    float w = 0, h = 0;        // Thumb: the rectangle's size; Bar: w is the width
+    float fill = 0, back = 0;  // Bar: heights of the fill and of the background above the base y
+    bool lit = false;          // Bar: red instead of grey
+    unsigned texture = 0;      // Thumb
+    float brightness = 1;      // Text
+    std::string text;          // Text (Latin-1 bytes)
 };
 
 // Numbers as the overlay writes them: integers in decimal; reals with two decimals, truncated
@@ -89,7 +89,7 @@ void drawRasterText(const std::string& text);
 void drawText(const std::string& text, float x, float y, float c);
 
 class ControlWindow {
-public:
+  public:
     // Rows of pixels above the overlay's viewport where the top line of texts is written.
     static constexpr int kTopStrip = 27;
 
@@ -137,7 +137,7 @@ public:
     // MIDI input devices on the system; -1: unknown, count the MIDI inputs with a device open.
     int midiDeviceCount = -1;
 
-private:
+  private:
     void threadLoop();
     void redraw(const OverlayState& state);
 
@@ -146,7 +146,7 @@ private:
     std::mutex stopMutex;
     std::condition_variable stopSignal;
 
-    std::mutex stateMutex;      // guards the two fields below
+    std::mutex stateMutex;  // guards the two fields below
     OverlayState published;
     bool overlayOn = false;
 

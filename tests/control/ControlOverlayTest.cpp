@@ -57,9 +57,18 @@ TEST(OverlayFormat, NumbersAsTheOverlayWritesThem) {
         const char* text;
     };
     const Case reals[] = {
-        {3.9, "3.90"},     {-0.25, "-0.25"}, {0, "0.00"},        {-1.5, "-1.50"},
-        {2, "2.00"},       {0.999, "0.99"},  {12.345, "12.34"},  {-0.001, "-0.00"},
-        {1.005, "1.00"},   {-7.77, "-7.77"}, {100.1, "100.10"},  {1e10, "10000000000.00"},
+        {3.9, "3.90"},
+        {-0.25, "-0.25"},
+        {0, "0.00"},
+        {-1.5, "-1.50"},
+        {2, "2.00"},
+        {0.999, "0.99"},
+        {12.345, "12.34"},
+        {-0.001, "-0.00"},
+        {1.005, "1.00"},
+        {-7.77, "-7.77"},
+        {100.1, "100.10"},
+        {1e10, "10000000000.00"},
         {-3e9, "-3000000000.00"},
     };
     for (const Case& c : reals) EXPECT_EQ(overlayReal(c.value), c.text) << c.value;
@@ -85,25 +94,33 @@ TEST(OverlayElements, TextsInTheirOrderAndFormat) {
     // Element order: thumbnails, MIDI, bank and set, presets, layers, inputs, slots, selected
     // slot, meters.
     ASSERT_EQ(items[0].kind, Kind::Thumb);
-    const int order[] = {findText(items, "m1:keys(ctrl+spc)"), findText(items, "set: 4"),
-                         findText(items, "bank: 3"),          findText(items, "F1"),
-                         findText(items, "-[1]-"),            findText(items, "inputvol: 3.90"),
-                         findText(items, "mm: 1.00 1.00"),    findText(items, "main: total"),
-                         findText(items, "fps: 25"),          findText(items, "press * to close debug"),
-                         findText(items, "fx: Grid3D"),       findText(items, "[Z] 0"),
-                         findText(items, "CONTROL 1"),        findText(items, "slider1: -0.25"),
-                         findText(items, "pool1: 1"),         findText(items, "ctr: 0time")};
+    const int order[] = {findText(items, "m1:keys(ctrl+spc)"),
+                         findText(items, "set: 4"),
+                         findText(items, "bank: 3"),
+                         findText(items, "F1"),
+                         findText(items, "-[1]-"),
+                         findText(items, "inputvol: 3.90"),
+                         findText(items, "mm: 1.00 1.00"),
+                         findText(items, "main: total"),
+                         findText(items, "fps: 25"),
+                         findText(items, "press * to close debug"),
+                         findText(items, "fx: Grid3D"),
+                         findText(items, "[Z] 0"),
+                         findText(items, "CONTROL 1"),
+                         findText(items, "slider1: -0.25"),
+                         findText(items, "pool1: 1"),
+                         findText(items, "ctr: 0time")};
     for (size_t i = 0; i < std::size(order); ++i) {
         ASSERT_GE(order[i], 0) << "element " << i;
         if (i > 0) {
             EXPECT_GT(order[i], order[i - 1]) << "element " << i;
         }
     }
-    EXPECT_LT(findText(items, "ctr: 0time"),
-              static_cast<int>(std::find_if(items.begin() + findText(items, "ctr: "), items.end(),
-                                            [](const OverlayItem& it) {
-                                                return it.kind == Kind::Bar;
-                                            }) - items.begin()));
+    EXPECT_LT(
+        findText(items, "ctr: 0time"),
+        static_cast<int>(std::find_if(items.begin() + findText(items, "ctr: "), items.end(),
+                                      [](const OverlayItem& it) { return it.kind == Kind::Bar; }) -
+                         items.begin()));
     EXPECT_EQ(findText(items, "m2:"), -1);
 
     // Slot labels: a space before one-digit numbers, the key framed by "*" when selected.
@@ -212,8 +229,10 @@ TEST(OverlayDrawing, PanelsBarsThumbnailsAndTexts) {
     EXPECT_TRUE(near(boxPixel(0.256, 0.01), fromHex(0xE60000))) << describe(boxPixel(0.256, 0.01));
     EXPECT_TRUE(near(boxPixel(0.156, 0.01), fromHex(0xB3B3B3))) << describe(boxPixel(0.156, 0.01));
     // Slot panels: slot 0 off (dark grey), slot 1 selected and on (red).
-    EXPECT_TRUE(near(boxPixel(0.095, 0.634), fromHex(0x4D4D4D))) << describe(boxPixel(0.095, 0.634));
-    EXPECT_TRUE(near(boxPixel(0.195, 0.634), fromHex(0xE60000))) << describe(boxPixel(0.195, 0.634));
+    EXPECT_TRUE(near(boxPixel(0.095, 0.634), fromHex(0x4D4D4D)))
+        << describe(boxPixel(0.095, 0.634));
+    EXPECT_TRUE(near(boxPixel(0.195, 0.634), fromHex(0xE60000)))
+        << describe(boxPixel(0.195, 0.634));
     // Texts: "fps: 25" at the bottom left, "m1:" in the strip above the viewport.
     EXPECT_TRUE(anyWhite(8, 0, 70, 14));
     EXPECT_TRUE(anyWhite(128, kViewH, 300, kH));
@@ -223,8 +242,10 @@ TEST(OverlayDrawing, PanelsBarsThumbnailsAndTexts) {
     st.midiDeviceCount = 0;
     drawOverlay(st, kW, kViewH);
     snapshot("control_overlay_no_effect");
-    EXPECT_TRUE(near(boxPixel(0.095, 0.634), fromHex(0x000000))) << describe(boxPixel(0.095, 0.634));
-    EXPECT_TRUE(near(boxPixel(0.195, 0.634), fromHex(0x000000))) << describe(boxPixel(0.195, 0.634));
+    EXPECT_TRUE(near(boxPixel(0.095, 0.634), fromHex(0x000000)))
+        << describe(boxPixel(0.095, 0.634));
+    EXPECT_TRUE(near(boxPixel(0.195, 0.634), fromHex(0x000000)))
+        << describe(boxPixel(0.195, 0.634));
     EXPECT_FALSE(anyWhite(128, kViewH, 300, kH));
     glDeleteTextures(1, &green);
 }

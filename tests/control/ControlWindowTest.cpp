@@ -109,7 +109,8 @@ TEST(ControlWindow, PresetSlotsFollowBankSetAndSide) {
     fs::create_directories(folder);
     fs::current_path(folder);
     for (int side = 0; side < 2; ++side) {
-        EXPECT_EQ(ControlWindow::presetPath(side, 3, 4, 1), PresetLibrary::presetPath(side, 3, 4, 1));
+        EXPECT_EQ(ControlWindow::presetPath(side, 3, 4, 1),
+                  PresetLibrary::presetPath(side, 3, 4, 1));
     }
     fs::create_directories("presets/brisko/left/bank3/set4");
     std::ofstream(ControlWindow::presetPath(0, 3, 4, 1)) << "x";
