@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "app/DemoRecorder.h"
+#include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "engine/Layer.h"
 #include "gfx/ScreenPasses.h"
@@ -64,7 +65,10 @@ void App::handleLoopKeys(int32_t dt) {
         }
     } else if (ctrl) {
         for (int f = 0; f < 8; ++f) {
-            if (keys.takePressed(VK_F1 + f)) presets.saveSide(side, f);
+            if (keys.takePressed(VK_F1 + f)) {
+                presets.saveSide(side, f);
+                if (controlWindow) controlWindow->presetSaved(f);
+            }
         }
         for (int d = 1; d <= 8; ++d) {
             if (keys.takePressed('0' + d) && layers[d - 1] != nullptr) layers[d - 1]->toggleMute();
@@ -78,7 +82,10 @@ void App::handleLoopKeys(int32_t dt) {
             if (keys.takePressed('0' + d)) currentLayer = d - 1;
         }
         for (int f = 0; f < 8; ++f) {
-            if (keys.takePressed(VK_F1 + f)) presets.loadSide(side, f);
+            if (keys.takePressed(VK_F1 + f)) {
+                presets.loadSide(side, f);
+                if (controlWindow) controlWindow->presetLoaded(f);
+            }
         }
         if (keys.takePressed(VK_F12)) presets.undoSide(side);
     }
@@ -170,6 +177,7 @@ void App::interactiveLoop() {
         }
         hostWindow->pumpMessages();
         window->pumpMessages();
+        if (controlWindow) controlWindow->pumpMessages();
     }
     if (transport.state() == DemoTransport::State::Recording) transport.toggleRecording(elapsed);
     if (!options.screenshotPath.empty()) writeScreenshot();

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "app/App.h"
+#include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
+#include "input/MidiInput.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 
@@ -15,7 +17,7 @@ namespace {
 
 HostWindow* hostWindow = nullptr;
 App* app = nullptr;
-ControlWindow* controlWindow = nullptr;  // the show never opens the control window
+ControlWindow* controlWindow = nullptr;  // only the performance mode opens it, on a display
 
 // The folder the show reads its data from: --data, else the current folder when it holds
 // the data, else the runtime folder the build left next to the executable.
@@ -179,6 +181,23 @@ int main(int argc, char** argv) {
     }
     hostWindow->renderWindow = theRenderWindow;
     buildRasterFont();
+    // The performer's control window: only in the performance mode, and only where there is a
+    // display to show it on (not off-screen, not while recording or describing effects).
+    if (perform && describeFolder.empty() && record.empty() && platform::hasDisplay()) {
+        controlWindow = new ControlWindow(theRenderWindow);
+        {
+            std::string midiError;
+            controlWindow->midiDeviceCount =
+                static_cast<int>(MidiInput::deviceNames(midiError).size());
+        }
+        if (controlWindow->create(800, 600)) {
+            controlWindow->startThread();
+        } else {
+            std::fprintf(stderr, "cannot open the control window\n");
+            delete controlWindow;
+            controlWindow = nullptr;
+        }
+    }
     app->init(hostWindow, theRenderWindow, controlWindow);
     if (!describeFolder.empty()) {
         std::filesystem::create_directories(describeFolder, ec);
@@ -187,7 +206,11 @@ int main(int argc, char** argv) {
         return written ? 0 : 1;
     }
     app->run();
+    // The overlay thread draws from the App's textures: it stops before they go.
+    if (controlWindow != nullptr) controlWindow->stopThread();
     app->shutdown();
+    delete controlWindow;
+    controlWindow = nullptr;
 
     const bool failed = theRenderWindow->errorReported;
     delete theRenderWindow;
