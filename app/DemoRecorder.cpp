@@ -63,6 +63,14 @@ bool DemoRecorder::play(int32_t t) {
     return false;
 }
 
+int DemoRecorder::latestSnapshotSlot(int slot) const {
+    if (slot < 0 || slot >= kSlots) return -1;
+    for (int s = slot; s >= 0; --s) {
+        if (snapshots[s]) return s;
+    }
+    return -1;
+}
+
 bool DemoRecorder::save() {
     return writeFileSafely(path, [&](DataFile& f) {
         for (int s = 0; s < kSlots; ++s) {
@@ -155,10 +163,12 @@ void DemoTransport::step(int32_t elapsed) {
             return;
         }
         // Restoring the same snapshot on every frame would hold the effects' clocks (their
-        // integrals) still for the whole slot; a snapshot is restored as its slot begins.
-        if (slot != lastSlot_) {
+        // integrals) still; a snapshot is restored once, when playback reaches its slot. A
+        // sparse recording (one snapshot per scene) thus plays each scene on from its start.
+        const int source = recorder_.latestSnapshotSlot(slot);
+        if (source != -1 && source != lastSlot_) {
             recorder_.play(t);
-            lastSlot_ = slot;
+            lastSlot_ = source;
         }
     }
 }

@@ -38,6 +38,9 @@ class DemoRecorder {
     bool hasSnapshot(int slot) const {
         return slot >= 0 && slot < kSlots && snapshots[slot] != nullptr;
     }
+    // The slot whose snapshot play(t) would restore for a time in `slot`: the latest slot at or
+    // before it that holds one; -1 when there is none or `slot` lies outside 0..999.
+    int latestSnapshotSlot(int slot) const;
     // The number of slots holding a snapshot.
     int snapshotCount() const;
 
@@ -52,7 +55,7 @@ class DemoRecorder {
 
 // The performance mode's recorder controls: a recording starts at a key press and its time runs
 // from there in units of kUnitMs, so 1000 slots of ten units hold five minutes; playback starts
-// its own time line at its key press and restores a snapshot each time it enters a new slot.
+// its own time line at its key press and restores each snapshot once, when its slot is reached.
 class DemoTransport {
   public:
     static constexpr int32_t kUnitMs = 30;
@@ -79,5 +82,5 @@ class DemoTransport {
     State state_ = State::Idle;
     int32_t origin_ = 0;     // loop time at which the recording or playback started
     int32_t previousT_ = -1;
-    int lastSlot_ = -1;
+    int lastSlot_ = -1;       // the snapshot slot restored last during playback
 };

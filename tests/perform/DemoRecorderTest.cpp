@@ -171,6 +171,31 @@ TEST(DemoTransport, RecordsFromItsStartAndPlaysBackOnTheSameTimeLine) {
     EXPECT_EQ(transport.state(), DemoTransport::State::Idle);
 }
 
+TEST(DemoTransport, ASparseRecordingRestoresEachSceneOnceAndLetsItRunOn) {
+    ScratchFolder folder;
+    PerformApp p;
+    DemoRecorder demo(&p.app);
+    DemoTransport transport(demo);
+    const int32_t slotMs = DemoTransport::kUnitMs * DemoRecorder::kUnitsPerSlot;
+    // Two scenes, in slots 0 and 10 (as the catalogue tour is built).
+    mark(p, 1);
+    demo.record(0, -1);
+    mark(p, 2);
+    demo.record(10 * DemoRecorder::kUnitsPerSlot, -1);
+
+    transport.startPlayback(0);
+    transport.step(0);
+    EXPECT_EQ(marked(p), 1);
+    mark(p, 7);  // the scene runs on: later slots without a snapshot restore nothing
+    for (int slot = 1; slot < 10; ++slot) transport.step(slot * slotMs);
+    EXPECT_EQ(marked(p), 7);
+    transport.step(10 * slotMs + 40);
+    EXPECT_EQ(marked(p), 2);
+    mark(p, 8);
+    transport.step(12 * slotMs);
+    EXPECT_EQ(marked(p), 8);
+}
+
 TEST(DemoTransport, AFullRecordingStopsAndSavesItself) {
     ScratchFolder folder;
     PerformApp p;
