@@ -4,7 +4,11 @@
 
 #include <memory>
 
+#include "effects/Brain.h"
+#include "effects/FractalZoom.h"
+#include "effects/Lotjuke.h"
 #include "effects/NullEffect.h"
+#include "effects/Ribbon.h"
 #include "effects/ShowRegistry.h"
 #include "engine/EffectRegistry.h"
 #include "engine/ShowEffects.h"
@@ -17,7 +21,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
     variant = 0;
     switch (index) {
         case 16:  // "Brain"
-            return nullptr;
+            return std::make_unique<Brain>();
 
         case 17:  // "Equalizer"
             return nullptr;
@@ -35,7 +39,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return nullptr;
 
         case 22:  // "FractalZoom"
-            return nullptr;
+            return std::make_unique<FractalZoom>();
 
         case 23:  // "NullEffect"
             return std::make_unique<NullEffect>();
@@ -50,7 +54,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return nullptr;
 
         case 27:  // "RIBBON"
-            return nullptr;
+            return std::make_unique<Ribbon>();
 
         case 28:  // extrusion scene, variant 0
             variant = 0;
@@ -73,7 +77,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return nullptr;
 
         case 33:  // "Lotjuke"
-            return nullptr;
+            return std::make_unique<Lotjuke>();
 
         default:
             return nullptr;
