@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/EngineContext.h"
 #include "engine/ParamBlock.h"
 #include "gfx/LoaderJob.h"
 #include "gfx/ScreenPasses.h"
@@ -158,6 +159,9 @@ void Ribbon::render(ParamBlock& block) {
     glRotated(rx, 1, 0, 0);
     glRotated(ry, 0, 1, 0);
     glRotated(rz, 0, 0, 1);
+
+    // Pen recording from the render window's tablet fields, slot 10's integral as the clock.
+    ribbonPenStep(pen, current, strokeIndex, engineContext().tabletState(), s[10].double2);
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);

@@ -17,11 +17,6 @@ std::string ribbonFilePath(int set, int file);
 // sound drawing, or refused by parseRibbonFile.
 bool readRibbonFile(const std::string& path, RibbonFileData& out, std::string& error);
 
-// One drawing of the library: each stroke's point count and curve.
-struct RibbonDrawing {
-    std::vector<int> pointCounts;
-    std::vector<RibbonCurve> curves;
-};
 // The drawing of a file's data (strokes without points get empty curves).
 RibbonDrawing ribbonDrawingOf(const RibbonFileData& file);
 
@@ -48,6 +43,7 @@ class Ribbon : public Effect, public EffectLoader {
     int strokeIndex = 0;
     int lastSet = -1;
     int lastFile = -1;
+    RibbonPen pen;
 
   private:
     void drawStrokes(double amount);

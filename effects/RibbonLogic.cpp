@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/InputState.h"
 #include "engine/ParamBlock.h"
 
 namespace {
@@ -285,4 +286,54 @@ RibbonChoice chooseRibbon(ParamBlock& block, const std::vector<int>& filesPerSet
     choice.set = static_cast<int>(r);
     choice.file = static_cast<int>(s);
     return choice;
+}
+
+void ribbonPenStep(RibbonPen& pen, RibbonDrawing& drawing, int& strokeIndex,
+                   const TabletState& tablet, double clock) {
+    // The drawing always holds strokes 0 .. strokeIndex.
+    if (strokeIndex < 0) strokeIndex = 0;
+    drawing.pointCounts.resize(strokeIndex + 1, 0);
+    drawing.curves.resize(strokeIndex + 1);
+    int& count = drawing.pointCounts[strokeIndex];
+    RibbonCurve& curve = drawing.curves[strokeIndex];
+
+    if (tablet.tabletButton[0] != 0 && clock - 50 > pen.lastSampleTime &&
+        count < kRibbonMaxPenPoints) {
+        std::vector<RibbonVec> points = curve.points;
+        points.resize(count);
+        points.push_back({-(2 * tablet.tabletX - 1), -(2 * tablet.tabletY - 1), 0});
+        curve = buildRibbonCurve(points);
+        count += 1;
+        pen.lastSampleTime = clock;
+        pen.lastPressure = tablet.tabletPressure / 4;
+    }
+    if (tablet.tabletButton[1] != 0 || (tablet.tabletButton[0] == 0 && pen.lastPressure > 0)) {
+        pen.lastPressure = 0;
+        if (count > 0 && strokeIndex + 1 < kRibbonMaxStrokes) {
+            strokeIndex += 1;
+            drawing.pointCounts.push_back(0);
+            drawing.curves.emplace_back();
+        }
+    }
+    if (tablet.tabletButton[2] != 0) {
+        if (!pen.holdingClear) {
+            pen.holdingClear = true;
+            pen.clearHeldSince = clock;
+        }
+        if (drawing.pointCounts[strokeIndex] > 0) {
+            drawing.pointCounts[strokeIndex] = 0;
+            drawing.curves[strokeIndex] = RibbonCurve();
+        } else if (strokeIndex > 0) {
+            strokeIndex -= 1;
+            drawing.pointCounts.pop_back();
+            drawing.curves.pop_back();
+        }
+        if (clock - pen.clearHeldSince >= 1000) {
+            strokeIndex = 0;
+            drawing.pointCounts.assign(1, 0);
+            drawing.curves.assign(1, RibbonCurve());
+        }
+    } else {
+        pen.holdingClear = false;
+    }
 }

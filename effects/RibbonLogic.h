@@ -8,6 +8,7 @@
 #include <vector>
 
 class ParamBlock;
+struct TabletState;
 
 struct RibbonVec {
     double x = 0, y = 0, z = 0;
@@ -45,6 +46,30 @@ struct RibbonCurve {
 RibbonCurve buildRibbonCurve(const std::vector<RibbonVec>& points);
 // The point at parameter t (0..1) of segment j (from point j to point j + 1).
 RibbonVec ribbonCurvePoint(const RibbonCurve& curve, int j, double t);
+
+// A drawing as shown: each stroke's point count and curve; the last stroke is the one a pen
+// adds points to.
+struct RibbonDrawing {
+    std::vector<int> pointCounts;
+    std::vector<RibbonCurve> curves;
+};
+
+constexpr int kRibbonMaxPenPoints = 2048;  // points a pen may add to one stroke
+
+// The pen's memory between frames.
+struct RibbonPen {
+    double lastSampleTime = 0;
+    int lastPressure = 0;
+    bool holdingClear = false;
+    double clearHeldSince = 0;
+};
+// One frame of pen recording with `clock` (slot 10's integral) on stroke `strokeIndex` of
+// `drawing`: button 0 held adds the pen's point at most every 50 clock units; button 1, or
+// lifting the pen after drawing, starts a new stroke; button 2 empties the current stroke (or
+// steps back to the previous one when it is empty) and, held for 1000 clock units, clears the
+// whole drawing. Stops adding at 2048 points a stroke and 512 strokes.
+void ribbonPenStep(RibbonPen& pen, RibbonDrawing& drawing, int& strokeIndex,
+                   const TabletState& tablet, double clock);
 
 // One pair of strip vertices with the normal given before them.
 struct RibbonStripPair {

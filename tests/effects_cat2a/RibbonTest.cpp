@@ -1,6 +1,7 @@
 // RIBBON: the reader refusing damaged drawings, the curve through a stroke's points, the reveal
-// of strokes and segments, the choice of drawing, the file names against the generated data, and
-// on the GL context what a viewer sees of a drawing, of its reveal and of missing files.
+// of strokes and segments, the choice of drawing, pen recording, the file names against the
+// generated data, and on the GL context what a viewer sees of a drawing, of its reveal and of
+// missing files.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "effects/Ribbon.h"
+#include "engine/InputState.h"
 #include "engine/ParamBlock.h"
 #include "gfx/LoaderJob.h"
 #include "tests/support/TestFiles.h"
@@ -332,4 +334,58 @@ TEST_F(RibbonRender, MissingOrDamagedFilesLeaveNothingToDraw) {
     EXPECT_EQ(drawnPixels(), 0);
     block.slots[11].choice = 1;
     EXPECT_GT(drawnPixels(), 100);
+}
+
+TEST(RibbonPen, RecordsStrokesFromTheTabletAndClearsThem) {
+    RibbonDrawing drawing;
+    drawing.pointCounts = {0};
+    drawing.curves.resize(1);
+    int c = 0;
+    RibbonPen pen;
+    TabletState tablet;
+    double clock = 100;
+
+    // Nothing pressed: nothing recorded (the tablet fields as nothing in the system writes them).
+    ribbonPenStep(pen, drawing, c, tablet, clock);
+    EXPECT_EQ(drawing.pointCounts[0], 0);
+
+    // Pen down: a point at most every 50 clock units, mirrored into the drawing's coordinates.
+    tablet.tabletButton[0] = 1;
+    tablet.tabletPressure = 400;
+    tablet.tabletX = 0.75;
+    tablet.tabletY = 0.25;
+    ribbonPenStep(pen, drawing, c, tablet, clock += 60);
+    ribbonPenStep(pen, drawing, c, tablet, clock += 20);  // too soon
+    EXPECT_EQ(drawing.pointCounts[0], 1);
+    EXPECT_DOUBLE_EQ(drawing.curves[0].points[0].x, -0.5);
+    EXPECT_DOUBLE_EQ(drawing.curves[0].points[0].y, 0.5);
+    for (int i = 0; i < 4; ++i) ribbonPenStep(pen, drawing, c, tablet, clock += 60);
+    EXPECT_EQ(drawing.pointCounts[0], 5);
+    EXPECT_EQ(drawing.curves[0].size(), 5);
+
+    // Pen up after drawing: a new, empty stroke.
+    tablet.tabletButton[0] = 0;
+    ribbonPenStep(pen, drawing, c, tablet, clock += 60);
+    EXPECT_EQ(c, 1);
+    ASSERT_EQ(drawing.pointCounts.size(), 2u);
+    EXPECT_EQ(drawing.pointCounts[1], 0);
+    ribbonPenStep(pen, drawing, c, tablet, clock += 60);  // no second new stroke
+    EXPECT_EQ(c, 1);
+
+    // Button 2: steps back over the empty stroke, then empties stroke 0; held 1000 units it
+    // clears everything.
+    tablet.tabletButton[2] = 1;
+    ribbonPenStep(pen, drawing, c, tablet, clock += 60);
+    EXPECT_EQ(c, 0);
+    ribbonPenStep(pen, drawing, c, tablet, clock += 60);
+    EXPECT_EQ(drawing.pointCounts[0], 0);
+    ribbonPenStep(pen, drawing, c, tablet, clock += 1000);
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(drawing.pointCounts.size(), 1u);
+
+    // A stroke stops taking points at 2048.
+    tablet.tabletButton[2] = 0;
+    tablet.tabletButton[0] = 1;
+    for (int i = 0; i < 2100; ++i) ribbonPenStep(pen, drawing, c, tablet, clock += 60);
+    EXPECT_EQ(drawing.pointCounts[0], kRibbonMaxPenPoints);
 }
