@@ -18,9 +18,13 @@ void setUp(bool turning) {
     }
 }
 
-void drawFrame() { brain.frame(20); }
+void drawFrame() {
+    brain.frame(20);
+}
 
 }  // namespace
 
-TORK_BENCH_CASE("Brain", [] { setUp(false); }, drawFrame);
-TORK_BENCH_CASE("Brain (turning)", [] { setUp(true); }, drawFrame);
+TORK_BENCH_CASE(
+    "Brain", [] { setUp(false); }, drawFrame);
+TORK_BENCH_CASE(
+    "Brain (turning)", [] { setUp(true); }, drawFrame);

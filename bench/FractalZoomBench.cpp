@@ -23,7 +23,9 @@ void setUp() {
     }
 }
 
-void drawFrame() { zoom.frame(20); }
+void drawFrame() {
+    zoom.frame(20);
+}
 
 void drawFrameWhileLoading() {
     if (!zoom.effect->loading()) zoom.block->slots[14].choice += 1;  // the next set, at once

@@ -16,9 +16,13 @@ void setUp(bool loud) {
     lotjuke.describeFresh();
 }
 
-void drawFrame() { lotjuke.frame(20); }
+void drawFrame() {
+    lotjuke.frame(20);
+}
 
 }  // namespace
 
-TORK_BENCH_CASE("Lotjuke", [] { setUp(false); }, drawFrame);
-TORK_BENCH_CASE("Lotjuke (bands sounding)", [] { setUp(true); }, drawFrame);
+TORK_BENCH_CASE(
+    "Lotjuke", [] { setUp(false); }, drawFrame);
+TORK_BENCH_CASE(
+    "Lotjuke (bands sounding)", [] { setUp(true); }, drawFrame);

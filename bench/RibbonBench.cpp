@@ -17,9 +17,13 @@ void setUp(bool revealing) {
     }
 }
 
-void drawFrame() { ribbon.frame(20); }
+void drawFrame() {
+    ribbon.frame(20);
+}
 
 }  // namespace
 
-TORK_BENCH_CASE("RIBBON", [] { setUp(false); }, drawFrame);
-TORK_BENCH_CASE("RIBBON (revealing set 2)", [] { setUp(true); }, drawFrame);
+TORK_BENCH_CASE(
+    "RIBBON", [] { setUp(false); }, drawFrame);
+TORK_BENCH_CASE(
+    "RIBBON (revealing set 2)", [] { setUp(true); }, drawFrame);

@@ -46,11 +46,17 @@ double brainSliceBrightness(double a, int i) {
     return g < 0.025 ? 0.025 : g;
 }
 
-double brainBandPosition(double t10) { return std::fmod(t10 / 100, kBrainSliceCount); }
+double brainBandPosition(double t10) {
+    return std::fmod(t10 / 100, kBrainSliceCount);
+}
 
-Brain::Brain() { startLoaderJob(this, 0, 0, 0); }
+Brain::Brain() {
+    startLoaderJob(this, 0, 0, 0);
+}
 
-void Brain::describe(ParamBlock& block) { describeIdentity(block); }
+void Brain::describe(ParamBlock& block) {
+    describeIdentity(block);
+}
 
 void Brain::load(int32_t, int32_t, int32_t) {
     for (int n = 1; n <= kBrainSliceCount; ++n) {

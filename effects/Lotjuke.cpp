@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kSegments = 100;
 
-void vertex(double x, double y, double z) { glVertex3d(x, y, z); }
+void vertex(double x, double y, double z) {
+    glVertex3d(x, y, z);
+}
 
 // The four sides of segment i, each in its own grey.
 void drawSegment(const LotjukeSegment& q, int i) {
@@ -51,7 +53,9 @@ void setUpLotjukeBlock(ParamBlock& block, int id, const std::string& name) {
     block.slots[15].choice = 10;
 }
 
-void Lotjuke::describe(ParamBlock& block) { setUpLotjukeBlock(block, id(), name()); }
+void Lotjuke::describe(ParamBlock& block) {
+    setUpLotjukeBlock(block, id(), name());
+}
 
 void Lotjuke::render(ParamBlock& block) {
     if (block.effectId != id()) setUpLotjukeBlock(block, id(), name());

@@ -141,8 +141,7 @@ void Ribbon::render(ParamBlock& block) {
     glClearColor(0, 0, 0, 0);
     standardClear(block);
     const ParamSlot* s = block.slots;
-    const double rx = transformValue(s[13]), ry = transformValue(s[14]),
-                 rz = transformValue(s[15]);
+    const double rx = transformValue(s[13]), ry = transformValue(s[14]), rz = transformValue(s[15]);
     const double tx = -transformValue(s[16]), ty = -transformValue(s[17]),
                  tz = transformValue(s[18]);
 
@@ -176,7 +175,8 @@ void Ribbon::render(ParamBlock& block) {
 }
 
 void Ribbon::drawStrokes(double amount) {
-    const std::vector<double> amounts = ribbonStrokeAmounts(current.pointCounts, strokeIndex, amount);
+    const std::vector<double> amounts =
+        ribbonStrokeAmounts(current.pointCounts, strokeIndex, amount);
     for (size_t k = 0; k < amounts.size(); ++k) {
         if (amounts[k] < 0) continue;
         ribbonStrip(current.curves[k], amounts[k], strip);

@@ -87,12 +87,22 @@ bool readIntegers(const Line& line, std::vector<int>& values) {
     return true;
 }
 
-bool validCount(int n) { return n > 0 && n <= kRibbonMaxFilePoints; }
+bool validCount(int n) {
+    return n > 0 && n <= kRibbonMaxFilePoints;
+}
 
-RibbonVec add(RibbonVec a, RibbonVec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-RibbonVec sub(RibbonVec a, RibbonVec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-RibbonVec mul(RibbonVec a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-double dot(RibbonVec a, RibbonVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+RibbonVec add(RibbonVec a, RibbonVec b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+RibbonVec sub(RibbonVec a, RibbonVec b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+RibbonVec mul(RibbonVec a, double k) {
+    return {a.x * k, a.y * k, a.z * k};
+}
+double dot(RibbonVec a, RibbonVec b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 RibbonVec cross(RibbonVec a, RibbonVec b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -214,10 +224,9 @@ void ribbonStrip(const RibbonCurve& curve, double amount, std::vector<RibbonStri
         if (samples >= 2 && j > 1 && j < n - 2) {
             const RibbonVec r = previous;
             const RibbonVec d = sub(q, beforePrevious);
-            const RibbonVec m =
-                mul(add(add(curve.points[j - 1], curve.points[j]),
-                        add(curve.points[j + 1], curve.points[j + 2])),
-                    0.25);
+            const RibbonVec m = mul(add(add(curve.points[j - 1], curve.points[j]),
+                                        add(curve.points[j + 1], curve.points[j + 2])),
+                                    0.25);
             const RibbonVec normal = unit(sub(r, m));
             const RibbonVec v = rotateAbout(unit(normal), unit(d), kQuarterTurn);
             const RibbonVec offset{0.01 * v.x, -0.01 * v.y, 0.0075 * v.z};
@@ -234,8 +243,7 @@ void ribbonStrip(const RibbonCurve& curve, double amount, std::vector<RibbonStri
     }
 }
 
-std::vector<double> ribbonStrokeAmounts(const std::vector<int>& pointCounts, int c,
-                                        double amount) {
+std::vector<double> ribbonStrokeAmounts(const std::vector<int>& pointCounts, int c, double amount) {
     const int strokes = std::min(c + 1, static_cast<int>(pointCounts.size()));
     std::vector<double> amounts(strokes > 0 ? strokes : 0, -1);
     double g = 0;

@@ -84,8 +84,7 @@ void ribbonStrip(const RibbonCurve& curve, double amount, std::vector<RibbonStri
 // points gets h while the points so far plus h fit, else trunc(amount - points so far) and
 // drawing stops there. Strokes of fewer than 2 points are skipped (-1); so are those after the
 // stop.
-std::vector<double> ribbonStrokeAmounts(const std::vector<int>& pointCounts, int c,
-                                        double amount);
+std::vector<double> ribbonStrokeAmounts(const std::vector<int>& pointCounts, int c, double amount);
 
 // What a frame shows: the (set, file) chosen by slots 11 and 12, whether it is a new choice (the
 // drawing is copied again), and the reveal amount. `valid` false when there is no set.

@@ -118,7 +118,9 @@ std::vector<LoaderJob*> loaderJobTable() {
     return std::vector<LoaderJob*>(table, table + jobCount);
 }
 
-bool loaderJobsStopping() { return stopping; }
+bool loaderJobsStopping() {
+    return stopping;
+}
 
 void finishLoaderJobs() {
     {

@@ -17,7 +17,7 @@ struct LoaderJob {
     std::atomic<int> done{0};  // 1 once load() has returned
     int index = -1;            // position in the job table; -1 once removed
     EffectLoader* target = nullptr;
-    int32_t a = 0, b = 0, c = 0;  // handed to target->load(a, b, c)
+    int32_t a = 0, b = 0, c = 0;     // handed to target->load(a, b, c)
     std::atomic<bool> ended{false};  // the thread body has returned: joining does not block
     std::thread thread;
 };

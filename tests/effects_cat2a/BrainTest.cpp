@@ -17,12 +17,12 @@ TEST(BrainLogic, TheBandLightsItsSliceAndFadesToTheFloor) {
         int slice;
         double brightness;
     };
+    // Slice 0 at the band; 110 slices wrap, so 11000 puts the band back at the top; a negative
+    // integral keeps its sign (-100 gives a = -1).
     const Case cases[] = {
-        {0, 0, 1},       {0, 1, 0.9},     {0, 2, 0.2},      {0, 3, 0.025},  {0, 50, 0.025},
-        {5000, 50, 1},   {5050, 50, 0.9875}, {5050, 51, 0.9875},
-        {11000, 0, 1},   // 110 slices wrap: the band is back at the top
-        {-100, 0, 0.9},  // a negative integral keeps its sign: a = -1
-        {-100, 1, 0.2},
+        {0, 0, 1},      {0, 1, 0.9},    {0, 2, 0.2},        {0, 3, 0.025},
+        {0, 50, 0.025}, {5000, 50, 1},  {5050, 50, 0.9875}, {5050, 51, 0.9875},
+        {11000, 0, 1},  {-100, 0, 0.9}, {-100, 1, 0.2},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(brainSliceBrightness(brainBandPosition(c.t10), c.slice), c.brightness, 1e-9)
@@ -35,7 +35,8 @@ TEST(BrainLogic, SliceNamesMatchTheGeneratedSlices) {
     EXPECT_EQ(brainSlicePath(10), "data/aivo/aivo_10.jpg");
     EXPECT_EQ(brainSlicePath(110), "data/aivo/aivo_110.jpg");
     for (int n = 1; n <= kBrainSliceCount; ++n)
-        EXPECT_TRUE(std::filesystem::exists(std::string(TORK_RUNTIME_DIR) + "/" + brainSlicePath(n)))
+        EXPECT_TRUE(
+            std::filesystem::exists(std::string(TORK_RUNTIME_DIR) + "/" + brainSlicePath(n)))
             << brainSlicePath(n);
 }
 

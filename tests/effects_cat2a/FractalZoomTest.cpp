@@ -18,8 +18,8 @@ TEST(FractalZoomLogic, NumSelectsTheSetModuloFifteen) {
     struct Case {
         int choice, count, set;
     };
-    const Case cases[] = {{0, 0, 0},  {14, 0, 14}, {15, 0, 0},  {-1, 0, 14}, {-14, 0, 1},
-                          {3, 4, 7},  {10, -11, 14}, {0, 30, 0}, {-15000, 0, 0}, {-15001, 0, 1}};
+    const Case cases[] = {{0, 0, 0}, {14, 0, 14},   {15, 0, 0}, {-1, 0, 14},    {-14, 0, 1},
+                          {3, 4, 7}, {10, -11, 14}, {0, 30, 0}, {-15000, 0, 0}, {-15001, 0, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(fractalWantedSet(c.choice, c.count), c.set) << c.choice << "+" << c.count;
 }
@@ -35,9 +35,9 @@ TEST(FractalZoomLogic, LevelsFollowTheZoomPositionAndWrapNegativeOnes) {
         {0, 19, 1.0, 4, 0},
         {500, 19, 1.5 * 1.5 / 3 + 0.6666666667, 4, 0},
         {999.999, 19, 2.0, 4, 0},  // just before the step, twice the size
-        {1000, 19, 1.0, 5, 1},    // the next image takes over at the size it had
-        {16000, 19, 1.0, 1, 16},  // indices wrap at the count
-        {-500, 19, 1.5 * 1.5 / 3 + 0.6666666667, 3, 18},  // -0.5 -> 18.5
+        {1000, 19, 1.0, 5, 1},     // the next image takes over at the size it had
+        {16000, 19, 1.0, 1, 16},   // indices wrap at the count
+        {-500, 19, 1.5 * 1.5 / 3 + 0.6666666667, 3, 18},                   // -0.5 -> 18.5
         {-19000.0 * 1000 - 500, 19, 1.5 * 1.5 / 3 + 0.6666666667, 3, 18},  // whole periods
         {2500, 10, 1.5 * 1.5 / 3 + 0.6666666667, 6, 2},
     };

@@ -29,13 +29,13 @@ TEST(LotjukeLogic, SampleBandsInterpolatesAndClampsAtBothEnds) {
         double x, n, want;
     };
     const Case cases[] = {
-        {0, 100, 0},          {50, 100, 16},  {51.5625, 100, 16.5},  // b = 16.5
-        {100, 100, 31},                                             // b = 32 clamps to 31
-        {98.4375, 100, 31},                                         // b = 31.5: i1 clamps to 31
-        {96.875, 100, 31},                                          // b = 31
-        {150, 100, 31},       {-500, 100, 0},  // below band 0
+        {0, 100, 0},        {50, 100, 16},  {51.5625, 100, 16.5},  // b = 16.5
+        {100, 100, 31},                                            // b = 32 clamps to 31
+        {98.4375, 100, 31},                                        // b = 31.5: i1 clamps to 31
+        {96.875, 100, 31},                                         // b = 31
+        {150, 100, 31},     {-500, 100, 0},                        // below band 0
         {-1, 100, -0.32},  // -1 < b < 0 truncates to band 0 and extrapolates with f = -0.32
-        {1, 100, 0.32},       {101, 100, 31},  // segment 0's far end with s = 1
+        {1, 100, 0.32},     {101, 100, 31},  // segment 0's far end with s = 1
     };
     for (const Case& c : cases)
         EXPECT_NEAR(sampleBands(c.x, c.n, ramp.a), c.want, 1e-5) << c.x << " / " << c.n;

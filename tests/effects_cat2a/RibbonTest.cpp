@@ -164,13 +164,10 @@ TEST(RibbonReveal, AmountCountsPointsAcrossStrokes) {
         std::vector<double> want;
     };
     const std::vector<int> counts = {10, 1, 20, 5, 0};  // the last is the empty recording stroke
+    // At 10 the first stroke fits exactly and the third gets trunc(10 - 10) = 0.
     const Case cases[] = {
-        {100000, {10, -1, 20, 5, -1}},
-        {35, {10, -1, 20, 5, -1}},
-        {34.5, {10, -1, 20, 4, -1}},
-        {12.7, {10, -1, 2, -1, -1}},
-        {10, {10, -1, 0, -1, -1}},  // 10 + 20 > 10: the second stroke gets trunc(0) = 0
-        {3, {3, -1, -1, -1, -1}},
+        {100000, {10, -1, 20, 5, -1}}, {35, {10, -1, 20, 5, -1}}, {34.5, {10, -1, 20, 4, -1}},
+        {12.7, {10, -1, 2, -1, -1}},   {10, {10, -1, 0, -1, -1}}, {3, {3, -1, -1, -1, -1}},
     };
     for (const Case& c : cases) {
         const std::vector<double> got = ribbonStrokeAmounts(counts, 4, c.amount);
@@ -265,8 +262,8 @@ class RibbonRender : public ::testing::Test {
 
 TEST_F(RibbonRender, DrawsTheChosenDrawingAsWhiteRibbonsRevealedOverTime) {
     writeText(ribbonFilePath(1, 1), "1\n60\n" + circleLine(60, 0.6) + "\n");
-    writeText(ribbonFilePath(1, 2), "2\n40,40\n" + circleLine(40, 0.3) + "\n" +
-                                        circleLine(40, 0.8) + "\n");
+    writeText(ribbonFilePath(1, 2),
+              "2\n40,40\n" + circleLine(40, 0.3) + "\n" + circleLine(40, 0.8) + "\n");
     start();
     clearScreen(0.5f, 0.5f, 0.5f);
     effect->render(block);  // before the load: untouched
