@@ -1,5 +1,6 @@
 // tork-bench: median ms per frame for each case next to the screen-pass floor (one full-window
-// textured quad plus a copy of the back buffer into a 1024 x 1024 texture), and their ratio.
+// textured quad plus a copy of the back buffer into a 1024 x 1024 texture), their ratio, and the
+// worst frame of the case (stalls, e.g. while assets load).
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -20,7 +21,12 @@ std::vector<BenchCase>& benchCases() {
 
 namespace {
 
-double medianMs(const std::function<void()>& frame, int frames) {
+struct FrameTimes {
+    double median = 0;
+    double worst = 0;
+};
+
+FrameTimes measure(const std::function<void()>& frame, int frames) {
     std::vector<double> times;
     frame();  // warm-up: first use compiles shaders and uploads
     glFinish();
@@ -33,7 +39,7 @@ double medianMs(const std::function<void()>& frame, int frames) {
                 .count());
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {times[times.size() / 2], times.back()};
 }
 
 struct Floor {
@@ -88,16 +94,19 @@ int main(int argc, char** argv) {
 
     Floor floor;
     floor.setUp();
-    const double floorMs = medianMs([&] { floor.frame(); }, frames);
-    std::printf("%-36s %9s %9s\n", "case", "ms/frame", "x floor");
-    std::printf("%-36s %9.2f %9.2f\n", "screen pass (floor)", floorMs, 1.0);
+    const FrameTimes floorTimes = measure([&] { floor.frame(); }, frames);
+    const double floorMs = floorTimes.median;
+    std::printf("%-36s %9s %9s %9s\n", "case", "ms/frame", "x floor", "worst ms");
+    std::printf("%-36s %9.2f %9.2f %9.2f\n", "screen pass (floor)", floorMs, 1.0,
+                floorTimes.worst);
     const std::regex select(filter);
     for (BenchCase& c : benchCases()) {
         if (!std::regex_search(c.name, select)) continue;
         theRenderWindow->makeCurrent();
         if (c.setUp) c.setUp();
-        const double ms = medianMs(c.drawFrame, frames);
-        std::printf("%-36s %9.2f %9.2f\n", c.name.c_str(), ms, ms / floorMs);
+        const FrameTimes t = measure(c.drawFrame, frames);
+        std::printf("%-36s %9.2f %9.2f %9.2f\n", c.name.c_str(), t.median, t.median / floorMs,
+                    t.worst);
         std::fflush(stdout);
     }
     return 0;

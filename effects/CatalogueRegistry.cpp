@@ -4,11 +4,15 @@
 
 #include <memory>
 
+#include "effects/Brain.h"
 #include "effects/Equalizer.h"
+#include "effects/FractalZoom.h"
+#include "effects/Lotjuke.h"
 #include "effects/MidiVideoLayer.h"
 #include "effects/NullEffect.h"
 #include "effects/Particles.h"
 #include "effects/Playman.h"
+#include "effects/Ribbon.h"
 #include "effects/Robot.h"
 #include "effects/ShowRegistry.h"
 #include "effects/Tarneffect.h"
@@ -24,7 +28,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
     variant = 0;
     switch (index) {
         case 16:  // "Brain"
-            return nullptr;
+            return std::make_unique<Brain>();
 
         case 17:  // "Equalizer"
             return std::make_unique<Equalizer>();
@@ -42,7 +46,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return nullptr;
 
         case 22:  // "FractalZoom"
-            return nullptr;
+            return std::make_unique<FractalZoom>();
 
         case 23:  // "NullEffect"
             return std::make_unique<NullEffect>();
@@ -57,7 +61,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return std::make_unique<Playman>();
 
         case 27:  // "RIBBON"
-            return nullptr;
+            return std::make_unique<Ribbon>();
 
         case 28:  // extrusion scene, variant 0
             variant = 0;
@@ -80,7 +84,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return nullptr;
 
         case 33:  // "Lotjuke"
-            return nullptr;
+            return std::make_unique<Lotjuke>();
 
         default:
             return nullptr;

@@ -52,7 +52,7 @@ void bindOrDisable(Texture* texture) {
 
 Deepness::Deepness() {
     loadStarted = true;
-    job = startLoaderJob(this);
+    job = startLoaderJob(this, 0, 0, 0);
 }
 
 Deepness::~Deepness() = default;
@@ -62,7 +62,7 @@ void Deepness::describe(ParamBlock& block) {
     for (int k = 0; k < 10; ++k) block.slots[10 + k].name = kSlotNames[k];
 }
 
-void Deepness::load() {
+void Deepness::load(int32_t, int32_t, int32_t) {
     pauseBetweenFiles();
     highlightTexture = loadJpegTexture("data/deepness/phong3.jpg", 3);
     pauseBetweenFiles();

@@ -29,7 +29,7 @@ class Deepness : public Effect, public EffectLoader {
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
     // Loader thread, loader context current: textures, box seeds, meshes; then sets `loaded`.
-    void load() override;
+    void load(int32_t a, int32_t b, int32_t c) override;
 
     // Loader-thread work on the GL context, written before `loaded` is set.
     std::atomic<bool> loaded{false};

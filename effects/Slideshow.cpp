@@ -74,7 +74,7 @@ std::string slideImagePath(int set, int image) {
 
 Slideshow::Slideshow() {
     loadStarted = true;
-    startLoaderJob(this);
+    startLoaderJob(this, 0, 0, 0);
 }
 
 void Slideshow::describe(ParamBlock& block) {
@@ -85,7 +85,7 @@ void Slideshow::describe(ParamBlock& block) {
     for (int i = 13; i < 20; ++i) block.slots[i].name = "?";
 }
 
-void Slideshow::load() {
+void Slideshow::load(int32_t, int32_t, int32_t) {
     pictures.load(slideImagePath, loadJpegTexture, 2);
     loaded = true;
 }

@@ -44,7 +44,7 @@ class Slideshow : public Effect, public EffectLoader {
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
     // Loader thread, loader context current: finds the sets and loads every image.
-    void load() override;
+    void load(int32_t a, int32_t b, int32_t c) override;
 
     std::atomic<bool> loaded{false};  // set by load() once every image is in place
     bool loadStarted = false;

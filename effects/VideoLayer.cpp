@@ -91,7 +91,7 @@ std::string videoLayerImagePath(int set, int image) {
 VideoLayer::VideoLayer() {
     loaded = false;
     loadStarted = true;
-    startLoaderJob(this);
+    startLoaderJob(this, 0, 0, 0);
 }
 
 void VideoLayer::describe(ParamBlock& block) {
@@ -109,7 +109,7 @@ void VideoLayer::describe(ParamBlock& block) {
     block.slots[3].pool1 = 1;
 }
 
-void VideoLayer::load() {
+void VideoLayer::load(int32_t, int32_t, int32_t) {
     pictures.load(videoLayerImagePath, loadPngTexture, 2);
     loaded = true;
 }

@@ -2,6 +2,7 @@
 // load assets on a background thread. Effects render and describe on the main thread; `load`
 // runs on a loader thread.
 #pragma once
+#include <cstdint>
 #include <string>
 
 class App;
@@ -28,9 +29,11 @@ class Effect {
     void describeIdentity(ParamBlock& block) const;
 };
 
-// Second base of effects that load their assets on a loader thread.
+// Second base of effects that load their assets on a loader thread. `load` receives the three
+// integers its job was started with (0, 0, 0 for the show's effects; FractalZoom passes the set
+// to load in `b`).
 class EffectLoader {
   public:
     virtual ~EffectLoader() = default;
-    virtual void load() = 0;
+    virtual void load(int32_t a, int32_t b, int32_t c) = 0;
 };

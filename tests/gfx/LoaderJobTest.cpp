@@ -22,7 +22,9 @@ struct GatedLoader : EffectLoader {
     std::atomic<bool> started{false};
     std::atomic<bool> release{false};
     std::atomic<int> loads{0};
-    void load() override {
+    int32_t args[3] = {-1, -1, -1};
+    void load(int32_t a, int32_t b, int32_t c) override {
+        args[0] = a, args[1] = b, args[2] = c;
         started = true;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         loads += 1;
@@ -53,7 +55,7 @@ TEST(LoaderJobs, JobsLeaveTheTableInAnyOrder) {
     loaderJobsReady = false;
     GatedLoader loaders[4];
     LoaderJob* jobs[4];
-    for (int i = 0; i < 4; ++i) jobs[i] = startLoaderJob(&loaders[i]);
+    for (int i = 0; i < 4; ++i) jobs[i] = startLoaderJob(&loaders[i], i, 10 + i, -i);
     EXPECT_EQ(loaderJobCount(), 4);
     expectConsistentTable();
     for (GatedLoader& l : loaders) EXPECT_FALSE(l.started);  // not before the flag
@@ -71,7 +73,12 @@ TEST(LoaderJobs, JobsLeaveTheTableInAnyOrder) {
     }
     waitForLoaderJobs();
     EXPECT_EQ(loaderJobCount(), 0);
-    for (GatedLoader& l : loaders) EXPECT_EQ(l.loads, 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(loaders[i].loads, 1);
+        EXPECT_EQ(loaders[i].args[0], i);  // each load gets its own job's arguments
+        EXPECT_EQ(loaders[i].args[1], 10 + i);
+        EXPECT_EQ(loaders[i].args[2], -i);
+    }
     finishLoaderJobs();
     theRenderWindow = window;
 }
@@ -83,7 +90,7 @@ struct PictureLoader : EffectLoader {
     std::string path;
     std::unique_ptr<Texture> texture;
     bool loaded = false;
-    void load() override {
+    void load(int32_t, int32_t, int32_t) override {
         texture = loadPngTexture(path, 2);
         loaded = true;
     }
@@ -99,7 +106,7 @@ TEST(LoaderJobs, TexturesLoadedOnTheLoaderContextDrawOnTheMainOne) {
     loaderJobsReady = true;
     PictureLoader loader;
     loader.path = path;
-    startLoaderJob(&loader);
+    startLoaderJob(&loader, 0, 0, 0);
     waitForLoaderJobs();
     ASSERT_TRUE(loader.loaded);
     ASSERT_NE(loader.texture, nullptr);
@@ -115,9 +122,41 @@ TEST(LoaderJobs, JobsStillWaitingAtExitGiveUp) {
     theRenderWindow = nullptr;
     loaderJobsReady = false;
     GatedLoader loader;
-    startLoaderJob(&loader);
+    startLoaderJob(&loader, 0, 0, 0);
     finishLoaderJobs();  // returns without waiting for the flag
     EXPECT_EQ(loader.loads, 0);
     EXPECT_EQ(loaderJobCount(), 0);
     theRenderWindow = window;
+}
+
+TEST(LoaderJobs, AJobStartedWhileRunningLoadsAtOnceWithoutHoldingUpTheMainThread) {
+    // The program is running: the flag is set and the main thread keeps drawing while a job
+    // started now holds the loader context.
+    testWindow();
+    loaderJobsReady = true;
+    GatedLoader loader;
+    LoaderJob* job = startLoaderJob(&loader, 0, 7, 0);
+    ASSERT_NE(job, nullptr);
+    waitUntil([&] { return loader.started.load(); });  // no second wait for the flag
+    EXPECT_EQ(loader.args[1], 7);
+    EXPECT_EQ(loaderJobCount(), 1);
+
+    testWindow().makeCurrent();  // the drawing context is free while the load runs
+    clearScreen(0, 0, 1);
+    EXPECT_EQ(readPixel(10, 10).b, 255);
+    const bool contextFree = testWindow().contextMutex.try_lock();
+    if (contextFree) testWindow().contextMutex.unlock();
+    EXPECT_FALSE(contextFree) << "the load holds the loader context";
+
+    loader.release = true;
+    waitUntil([&] { return loaderJobCount() == 0; });
+    EXPECT_EQ(loader.loads, 1);
+    // The next start frees the ended job's record and thread; the new job runs as well.
+    GatedLoader second;
+    second.release = true;
+    startLoaderJob(&second, 1, 2, 3);
+    waitUntil([&] { return loaderJobCount() == 0; });
+    EXPECT_EQ(second.loads, 1);
+    EXPECT_EQ(second.args[2], 3);
+    finishLoaderJobs();
 }
