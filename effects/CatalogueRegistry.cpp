@@ -4,8 +4,10 @@
 
 #include <memory>
 
+#include "effects/ExtrusionScene.h"
 #include "effects/NullEffect.h"
 #include "effects/ShowRegistry.h"
+#include "effects/UBeffect.h"
 #include "engine/EffectRegistry.h"
 #include "engine/ShowEffects.h"
 
@@ -32,7 +34,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return nullptr;
 
         case 21:  // "UBeffect"
-            return nullptr;
+            return std::make_unique<UBeffect>();
 
         case 22:  // "FractalZoom"
             return nullptr;
@@ -54,23 +56,23 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
 
         case 28:  // extrusion scene, variant 0
             variant = 0;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 29:  // extrusion scene, variant 1
             variant = 1;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 30:  // extrusion scene, variant 2
             variant = 2;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 31:  // extrusion scene, variant 3
             variant = 3;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 32:  // extrusion scene, variant 4
             variant = 4;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 33:  // "Lotjuke"
             return nullptr;
