@@ -154,7 +154,10 @@ void UBeffect::drawText(double t, int w) {
     glPushMatrix();
     glRotated(180, 0, 0, 1);
     glTranslated(0, 0.25, 0);
+    // The glyph lists move the pen on the model-view matrix, so that is current while printing.
+    glMatrixMode(GL_MODELVIEW);
     font.print("%s", kUbGreeting);
+    glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glDisable(GL_TEXTURE_GEN_S);
