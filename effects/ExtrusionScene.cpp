@@ -414,7 +414,7 @@ void ExtrusionScene::renderColumn(ParamBlock& block) {
     static const float kDim[4] = {0.002f, 0.002f, 0.002f, 1};
     setLightAt(kDim, -30, 90, 800);
     // The camera looks at the column from the side, tilting and circling with the clock.
-    glTranslated(0, 0, -520);
+    glTranslated(0, 0, -620);
     glRotated(-70 + 25 * std::sin(0.00041 * t) * std::sin(0.00023 * t), 1, 0, 0);
     glRotated(0.009 * t, 0, 0, 1);
     glRotated(15 * std::sin(0.0005 * t) * std::sin(0.00017 * t), 0, 1, 0);
