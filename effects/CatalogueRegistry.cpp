@@ -6,6 +6,7 @@
 
 #include "effects/Brain.h"
 #include "effects/Equalizer.h"
+#include "effects/ExtrusionScene.h"
 #include "effects/FractalZoom.h"
 #include "effects/Lotjuke.h"
 #include "effects/MidiVideoLayer.h"
@@ -16,6 +17,7 @@
 #include "effects/Robot.h"
 #include "effects/ShowRegistry.h"
 #include "effects/Tarneffect.h"
+#include "effects/UBeffect.h"
 #include "effects/VideoBubbles.h"
 #include "engine/EffectRegistry.h"
 #include "engine/ShowEffects.h"
@@ -43,7 +45,7 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
             return std::make_unique<Robot>();
 
         case 21:  // "UBeffect"
-            return nullptr;
+            return std::make_unique<UBeffect>();
 
         case 22:  // "FractalZoom"
             return std::make_unique<FractalZoom>();
@@ -65,23 +67,23 @@ std::unique_ptr<Effect> createCatalogueEffect(int index, int& variant) {
 
         case 28:  // extrusion scene, variant 0
             variant = 0;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 29:  // extrusion scene, variant 1
             variant = 1;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 30:  // extrusion scene, variant 2
             variant = 2;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 31:  // extrusion scene, variant 3
             variant = 3;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 32:  // extrusion scene, variant 4
             variant = 4;
-            return nullptr;
+            return std::make_unique<ExtrusionScene>();
 
         case 33:  // "Lotjuke"
             return std::make_unique<Lotjuke>();

@@ -1,0 +1,463 @@
+// The extrusion scenes: steering, building and drawing each variant with its camera, lights,
+// materials and outlines. Main thread, render context current.
+#include "effects/ExtrusionScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/EngineContext.h"
+#include "engine/ParamBlock.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/StandardClear.h"
+#include "gfx/Texture.h"
+#include "input/VideoCapture.h"
+
+namespace {
+
+const float kBlack[4] = {0, 0, 0, 1};
+
+struct Rgba4 {
+    float v[4];
+};
+constexpr Rgba4 kWhite = {{1, 1, 1, 1}};
+
+// Light 0 with the scenes' ambient and specular, the given diffuse colour and position (in the
+// coordinates of the current model-view); lighting on.
+void setLightAt(const float diffuse[4], float x, float y, float z) {
+    static const float kAmbient[4] = {0.5f, 0.5f, 0.5f, 1};
+    static const float kSpecular[4] = {1, 1, 1, 1};
+    const float position[4] = {x, y, z, 1};
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, kAmbient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, kSpecular);
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+}
+
+void setLight(const float diffuse[4]) {
+    setLightAt(diffuse, -250, 0, 1200);
+}
+
+// The material of the next quads: lit in its own colour (ambient and diffuse) with a modest
+// highlight.
+void setMaterial(const float colour[4]) {
+    static const float kSpecular[4] = {0.4f, 0.4f, 0.4f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, colour);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kSpecular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24);
+}
+
+// The state every variant draws in: depth test and writes, back faces culled, no blending,
+// flat shading, no texturing, no colour material.
+void beginSceneState() {
+    resetState();
+    glDisable(GL_BLEND);
+    glShadeModel(GL_FLAT);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_TEXTURE_2D);
+    glFrontFace(GL_CCW);
+    glLineWidth(1);
+}
+
+// Fog, lighting, texture generation, normalising and the arrays off again; the state of
+// resetState().
+void endSceneState() {
+    glDisable(GL_FOG);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_LIGHT0);
+    glDisable(GL_NORMALIZE);
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+    glDisable(GL_TEXTURE_GEN_Q);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glLineWidth(1);
+    resetState();
+}
+
+Texture* liveVideo() {
+    if (theVideoCapture == nullptr || !theVideoCapture->texture) return nullptr;
+    return theVideoCapture->texture.get();
+}
+
+}  // namespace
+
+int extrusionSceneId(int variant) {
+    switch (variant) {
+        case 0:
+            return 2;
+        case 1:
+            return 13;
+        case 2:
+            return 5;
+        case 3:
+            return 11;
+        case 4:
+            return 12;
+        default:
+            return 3;
+    }
+}
+
+SteeringInput steeringInput(const TabletState& tablet, const JoystickState& joystick) {
+    SteeringInput in;
+    in.tabletX = tablet.tabletX;
+    in.tabletY = tablet.tabletY;
+    in.tabletTX = tablet.tabletTX;
+    in.tabletTY = tablet.tabletTY;
+    in.speed = tablet.remoteX;
+    in.pressure = tablet.tabletPressure;
+    if (joystick.present) {
+        in.tabletTX = 50 * joystick.axis(0);
+        in.tabletTY = 2000 * joystick.axis(1);
+        in.tabletX = 0.5 + 0.5 * joystick.axis(2);
+        in.speed = 1;
+    }
+    return in;
+}
+
+ExtrusionScene::ExtrusionScene() : store(sharedQuadStore()) {}
+
+void ExtrusionScene::describe(ParamBlock& block) {
+    describeIdentity(block);
+    for (int s = 10; s < 20; ++s) block.slots[s].name = "?";
+    switch (id()) {
+        case 12:
+            block.slots[10].name = "camera";
+            block.slots[11].name = "movement";
+            block.slots[12].name = "mapping";
+            block.slots[13].name = "x";
+            block.slots[14].name = "y";
+            block.slots[15].name = "z";
+            break;
+        case 5:
+            block.slots[10].name = "time1";
+            block.slots[11].name = "time2";
+            block.slots[12].name = "camera";
+            block.slots[13].name = "showcam";
+            block.slots[14].name = "tree";
+            break;
+        case 2:
+            block.slots[13].name = "curve";
+            block.slots[14].name = "type";
+            block.slots[15].name = "c hght";
+            block.slots[16].name = "h/s";
+            block.slots[15].choice = 10;
+            break;
+        default:
+            break;
+    }
+}
+
+void ExtrusionScene::render(ParamBlock& block) {
+    standardClear(block);
+    beginSceneState();
+    switch (variant) {
+        case 0:
+            renderCity(block);
+            break;
+        case 1:
+            renderTube(block);
+            break;
+        case 2:
+            renderTree(block);
+            break;
+        case 3:
+            renderColumn(block);
+            break;
+        case 4:
+            renderTowers(block);
+            break;
+        default:
+            break;
+    }
+    endSceneState();
+}
+
+// ---- Vertex arrays ----
+
+void ExtrusionScene::fillArrays() {
+    const int n = store.count;
+    positions.resize(static_cast<size_t>(n) * 12);
+    normals.resize(static_cast<size_t>(n) * 12);
+    texCoords.resize(static_cast<size_t>(n) * 8);
+    for (auto& byTag : quadIndices)
+        for (auto& list : byTag) list.clear();
+    for (auto& list : lineIndices) list.clear();
+    static const float kCornerTex[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    for (int i = 0; i < n; ++i) {
+        const ExtrudeQuad& q = store[i];
+        float* p = &positions[static_cast<size_t>(i) * 12];
+        float* nm = &normals[static_cast<size_t>(i) * 12];
+        for (int c = 0; c < 4; ++c) {
+            for (int k = 0; k < 3; ++k) {
+                p[c * 3 + k] = q.c[c][k];
+                nm[c * 3 + k] = q.n[k];
+            }
+        }
+        std::copy(kCornerTex, kCornerTex + 8, &texCoords[static_cast<size_t>(i) * 8]);
+        const unsigned v = static_cast<unsigned>(i) * 4;
+        const int tag = std::min<int>(q.tag, 2);
+        for (int list : {tag, 3}) {
+            quadIndices[list][0].insert(quadIndices[list][0].end(), {v, v + 1, v + 2, v + 3});
+            quadIndices[list][1].insert(quadIndices[list][1].end(), {v + 3, v + 2, v + 1, v});
+            lineIndices[list].insert(lineIndices[list].end(),
+                                     {v, v + 1, v + 1, v + 2, v + 2, v + 3, v + 3, v});
+        }
+    }
+}
+
+void ExtrusionScene::drawTag(int t, bool reversed) {
+    const int list = t < 0 || t > 2 ? 3 : t;
+    const std::vector<unsigned>& indices = quadIndices[list][reversed ? 1 : 0];
+    if (indices.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glNormalPointer(GL_FLOAT, 0, normals.data());
+    glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
+    glDrawElements(GL_QUADS, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
+                   indices.data());
+}
+
+void ExtrusionScene::drawOutlines(int t) {
+    const int list = t < 0 || t > 2 ? 3 : t;
+    glDisable(GL_LIGHTING);
+    glColor3f(0, 0, 0);
+    const std::vector<unsigned>& indices = lineIndices[list];
+    if (indices.empty()) return;
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, positions.data());
+    glDrawElements(GL_LINES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT,
+                   indices.data());
+}
+
+// ---- Variant 0: the city and its reflection ----
+
+void ExtrusionScene::renderCity(ParamBlock& block) {
+    const EngineContext& context = engineContext();
+    const SteeringInput in = steeringInput(context.tabletState(), context.joystickState());
+    city.step(block.slots[10].double2, in, block.slots[16].slider1);
+    CityParams p;
+    p.type = block.slots[14].choice;
+    p.constantHeight = block.slots[15].double1;
+    p.bandGain = block.slots[15].slider2 * 0.3;
+    p.bands = context.audioState().bands;
+    p.t11 = block.slots[11].double2;
+    p.tabletTX = in.tabletTX;
+    buildCity(store, p, city);
+    fillArrays();
+
+    setPerspective(static_cast<float>(90 + 0.05 * in.pressure), 0.1f, 1400);
+    setupFog(kBlack, 900);
+    // The eye rides between the city and its mirror image above.
+    glTranslated(0, -50, 0);
+    glRotated(city.heading * 57.29578, 0, 1, 0);
+    setMaterial(kWhite.v);
+
+    static const float kTagColours[3][4] = {{1, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 0, 1}};
+    glLineWidth(4);
+    for (bool mirrored : {false, true}) {
+        glPushMatrix();
+        if (mirrored) {
+            glTranslated(0, 100, 0);
+            glScaled(1, -1, 1);
+        }
+        drawOutlines(-1);
+        for (int tag = 0; tag < 3; ++tag) {
+            setLight(kTagColours[tag]);
+            drawTag(tag, mirrored);
+        }
+        glPopMatrix();
+    }
+}
+
+// ---- Variant 1: the tube ----
+
+void ExtrusionScene::renderTube(ParamBlock& block) {
+    const EngineContext& context = engineContext();
+    const SteeringInput in = steeringInput(context.tabletState(), context.joystickState());
+    tube.step(block.slots[10].double2, in);
+    buildTube(store, tube, in, tubeReach(block.slots[11].double2));
+    fillArrays();
+
+    setPerspective(static_cast<float>(60 + 0.05 * in.pressure), 0.1f, 1300);
+    setupFog(kBlack, 1300);
+    setLightAt(kWhite.v, -500, 400, 1000);
+    glEnable(GL_NORMALIZE);  // the copies are scaled
+    glTranslated(0, 0, -800);
+    glRotated(35, 1, 0, 0);
+    glRotated(20, 0, 1, 0);
+
+    static const float kBlue[4] = {0.1f, 0.3f, 1, 1};
+    static const float kGrey[4] = {0.6f, 0.6f, 0.6f, 1};
+    static const float kDark[4] = {0.002f, 0.002f, 0.002f, 1};
+    for (int i = -2; i <= 2; ++i) {
+        for (int j = -2; j <= 2; ++j) {
+            const bool central = i == 0 && j == 0;
+            const double f = std::max(0.5, 1 - 0.2 * std::abs(i) - 0.2 * std::abs(j));
+            glPushMatrix();
+            glTranslated(800 * i, 800 * j, 0);
+            glScaled(f, f, f);
+            glRotated(217 * i + 153 * j, 0, 0, 1);
+            setMaterial(central ? kBlue : kGrey);
+            drawTag(0);
+            setMaterial(kDark);
+            drawTag(1);
+            setMaterial(central ? kGrey : kBlue);
+            drawTag(2);
+            glPopMatrix();
+        }
+    }
+}
+
+// ---- Variant 2: the tree ----
+
+void ExtrusionScene::renderTree(ParamBlock& block) {
+    const ParamSlot* s = block.slots;
+    TreeParams p;
+    p.growth = treeGrowth(s[11].double1, s[11].slider1, s[14].double1, s[14].slider1);
+    p.t = s[10].double2;
+    buildTree(store, p);
+    fillArrays();
+
+    setPerspective(90, 0.1f, 5000);
+    setLightAt(kWhite.v, -150, 300, 0);
+    setupFog(kBlack, 5000);
+    glRotated(90, 1, 0, 0);
+    glRotated(-90, 0, 0, 1);
+    double v = 0.01 * s[13].double1 + s[13].slider1;
+    glTranslated(700 * v, 0, 200 * v);
+    v = std::min(v, 1.0);
+    if (v < 0) {
+        glRotated(-90 * v, 1, 0, 0);
+        glRotated(90 * v, 0, 0, 1);
+        glRotated(180 * v, 0, 1, 0);
+        glTranslated(0, 0, 200 * v);
+    }
+    const double cam = s[12].double2;
+    if (s[12].choice % 2 == 0)
+        glRotated(45 * std::sin(0.0003 * cam) * std::sin(0.000213 * cam), 0, 0, 1);
+    else
+        glRotated(0.01 * cam, 0, 0, 1);
+    glRotated(200, 0, 1, 0);
+    glTranslated(0, 0, -100);
+    setMaterial(kWhite.v);
+
+    Texture* video = liveVideo();
+    for (int i = -2; i <= 2; ++i) {
+        for (int j = -2; j <= 2; ++j) {
+            glPushMatrix();
+            glTranslated(2200 * i, 2200 * j, 0);
+            drawTag(0);
+            if (std::abs(i) <= 1 && std::abs(j) <= 1) {
+                if (video != nullptr) {
+                    // The video projected onto the branches: object coordinates through the
+                    // current projection and model-view, turned and fitted to 0..1.
+                    static const float kPlanes[4][4] = {
+                        {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+                    const GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
+                    const GLenum gens[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
+                                            GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+                    for (int k = 0; k < 4; ++k) {
+                        glTexGeni(coords[k], GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+                        glTexGenfv(coords[k], GL_OBJECT_PLANE, kPlanes[k]);
+                        glEnable(gens[k]);
+                    }
+                    GLdouble projection[16], modelView[16];
+                    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+                    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+                    glMatrixMode(GL_TEXTURE);
+                    glLoadIdentity();
+                    glTranslated(0.5, 0.5, 0);
+                    glScaled(0.5, 0.5, 1);
+                    glRotated(56, 1, 0.6, 0.3);
+                    glMultMatrixd(projection);
+                    glMultMatrixd(modelView);
+                    glMatrixMode(GL_MODELVIEW);
+                    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+                    video->bind();
+                }
+                drawTag(1);
+                if (video != nullptr) {
+                    glMatrixMode(GL_TEXTURE);
+                    glLoadIdentity();
+                    glMatrixMode(GL_MODELVIEW);
+                    for (GLenum g : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R,
+                                     GL_TEXTURE_GEN_Q})
+                        glDisable(g);
+                    glDisable(GL_TEXTURE_2D);
+                }
+            }
+            glPopMatrix();
+        }
+    }
+}
+
+// ---- Variant 3: the column ----
+
+void ExtrusionScene::renderColumn(ParamBlock& block) {
+    const double t = block.slots[11].double2;
+    buildColumn(store, t);
+    fillArrays();
+
+    setPerspective(90, 0.1f, 1000);
+    setupFog(kBlack, 1000);
+    static const float kDim[4] = {0.002f, 0.002f, 0.002f, 1};
+    setLightAt(kDim, -30, 90, 800);
+    // The camera looks at the column from the side, tilting and circling with the clock.
+    glTranslated(0, 0, -620);
+    glRotated(-70 + 25 * std::sin(0.00041 * t) * std::sin(0.00023 * t), 1, 0, 0);
+    glRotated(0.009 * t, 0, 0, 1);
+    glRotated(15 * std::sin(0.0005 * t) * std::sin(0.00017 * t), 0, 1, 0);
+    glTranslated(0, 0, -500);
+
+    glLineWidth(2);
+    drawOutlines(-1);
+    glEnable(GL_LIGHTING);
+    static const float kYellow[4] = {1, 1, 0, 1};
+    static const float kRed[4] = {1, 0, 0, 1};
+    glColor4f(0.1f, 0.1f, 0.1f, 1);
+    setMaterial(kDim);
+    drawTag(0);
+    setMaterial(kYellow);
+    drawTag(1);
+    setMaterial(kRed);
+    drawTag(2);
+}
+
+// ---- Variant 4: the towers ----
+
+void ExtrusionScene::renderTowers(ParamBlock& block) {
+    const ParamSlot* s = block.slots;
+    buildTowers(store, s[11].double2);
+    fillArrays();
+
+    setPerspective(90, 0.1f, 5000);
+    setLightAt(kWhite.v, -350, 700, -2000);
+    const double t = s[10].double2;
+    glTranslated(0, 0, -1500);
+    glRotated(35 + 35 * std::sin(0.00056 * t), 1, 0, 0);
+    glRotated(360 * std::sin(0.00006 * t), 0, 1, 0);
+    glTranslated(0.5 * s[13].double2, 0.5 * s[14].double2, 0.5 * s[15].double2);
+
+    glLineWidth(2);
+    drawOutlines(-1);
+    glEnable(GL_LIGHTING);
+    setMaterial(kWhite.v);
+    Texture* video = s[12].on() ? liveVideo() : nullptr;
+    if (video != nullptr) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        video->bind();
+    }
+    drawAll();
+    glDisable(GL_TEXTURE_2D);
+}

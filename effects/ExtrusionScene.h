@@ -1,0 +1,60 @@
+// The extrusion scenes: one effect class with five variants, each rebuilding a lit structure of
+// quads every frame in the shared quad store (effects/ExtrusionBuild.h) and drawing it from
+// vertex arrays: a city with its reflection (0), a steered tube (1), a tree over a grid (2), a
+// twisting column (3) and a field of towers (4). The variant is chosen at registration; id()
+// follows it and name() is the instance name. Main thread, render context current.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "effects/ExtrusionBuild.h"
+#include "engine/Effect.h"
+
+struct TabletState;
+struct JoystickState;
+
+// id() of variant v: 0 -> 2, 1 -> 13, 2 -> 5, 3 -> 11, 4 -> 12, any other -> 3.
+int extrusionSceneId(int variant);
+
+// The steering inputs: the tablet values and the first further value after tabletTY (the
+// remote's x). Nothing in the system moves those, so with a joystick present its stick steers
+// instead: x turns (tabletTX = 50 x), y drives (tabletTY = 2000 y at speed 1), the third axis
+// bends the tube (tabletX = 0.5 + 0.5 z).
+SteeringInput steeringInput(const TabletState& tablet, const JoystickState& joystick);
+
+class ExtrusionScene : public Effect {
+  public:
+    // Takes the shared quad store (allocating it on first use).
+    ExtrusionScene();
+
+    int id() const override { return extrusionSceneId(variant); }
+    std::string name() const override { return instanceName; }
+    void render(ParamBlock& block) override;
+    void describe(ParamBlock& block) override;
+
+    QuadStore& store;
+    CitySteering city;  // variant 0's ride, kept between frames
+    TubeSteering tube;  // variant 1's flight, kept between frames
+
+    // The vertex arrays of the store's quads, filled once per frame after building.
+    void fillArrays();
+    // GL_QUADS of every quad with tag t (or every quad for t = -1), corners c0..c3 with texture
+    // coordinates (0,0), (1,0), (1,1), (0,1) and the quad's normal; reversed: c3..c0, for
+    // mirrored copies. Leaves the vertex, normal and texture-coordinate arrays enabled.
+    void drawTag(int t, bool reversed = false);
+    void drawAll() { drawTag(-1); }
+    void drawTagReversed(int t) { drawTag(t, true); }
+    // The rim of every quad (t = -1) or of those with tag t as black GL_LINES, lighting off.
+    void drawOutlines(int t);
+
+  private:
+    void renderCity(ParamBlock& block);
+    void renderTube(ParamBlock& block);
+    void renderTree(ParamBlock& block);
+    void renderColumn(ParamBlock& block);
+    void renderTowers(ParamBlock& block);
+
+    std::vector<float> positions, normals, texCoords;
+    std::vector<unsigned> quadIndices[4][2];  // by tag (3 = all), forward and reversed
+    std::vector<unsigned> lineIndices[4];
+};
