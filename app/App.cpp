@@ -16,6 +16,7 @@
 #include "engine/Effect.h"
 #include "engine/EffectRegistry.h"
 #include "engine/Layer.h"
+#include "engine/ParamBlock.h"
 #include "engine/PresetRecords.h"
 #include "gfx/DataFile.h"
 #include "gfx/ImageDecode.h"
@@ -275,6 +276,9 @@ void App::shutdown() {
 
 bool App::writeEffectDefaults(const std::string& folder) {
     Layer layer(this);
+    // The effect presets hold no slot names, so an index of the effects with their slots' names
+    // goes beside them: "<index> <name> (id <id>)", then "  slot <k> <name>" for slots 10..19.
+    std::string index;
     for (int e = 0; e < layer.effectCount(); ++e) {
         if (registry->at(e) == nullptr) continue;
         layer.effectIndex = e;
@@ -283,6 +287,20 @@ bool App::writeEffectDefaults(const std::string& folder) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return false;
         }
+        const ParamBlock& block = layer.blocks[e];
+        index += std::to_string(e) + " " + block.effectName + " (id " +
+                 std::to_string(block.effectId) + ")\n";
+        for (int k = 10; k < ParamBlock::kSlotCount; ++k) {
+            index += "  slot " + std::to_string(k) + " " + block.slots[k].name + "\n";
+        }
+    }
+    const std::string indexPath = folder + "/effects.txt";
+    if (!writeFileSafely(indexPath, [&](DataFile& f) {
+            f.write(index.data(), index.size());
+            return true;
+        })) {
+        std::fprintf(stderr, "cannot write %s\n", indexPath.c_str());
+        return false;
     }
     return true;
 }

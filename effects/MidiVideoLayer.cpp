@@ -20,30 +20,6 @@
 
 namespace {
 
-// Slots of the effect (the same as VideoLayer's).
-constexpr int kSetSlot = 10;
-constexpr int kImageSlot = 11;
-constexpr int kMoveXSlot = 12;
-constexpr int kMoveYSlot = 13;
-constexpr int kScaleXSlot = 14;
-constexpr int kScaleYSlot = 15;
-constexpr int kBlendSlot = 16;
-constexpr int kDoubleSlot = 17;
-constexpr int kShakeSlot = 18;
-constexpr int kRotateSlot = 19;
-
-int64_t selector(const ParamSlot& slot) {
-    return static_cast<int64_t>(slot.choice) + slot.count;
-}
-
-// Shake factors for one note: two fresh random numbers when shaking is on.
-VideoLayerShake shakeFor(const ParamSlot& slot) {
-    if (!slot.on()) return {};
-    const int r1 = std::rand();
-    const int r2 = std::rand();
-    return videoLayerShake(r1, r2);
-}
-
 // A view of 2W x 2H units centred on the window, y downwards, rotated by `degrees` about z and
 // scaled by (sx, sy); flat, unlit, alpha-blended drawing without depth test, depth writes or
 // culling, texture unit 0 active.
@@ -86,7 +62,7 @@ void drawNote(const VideoLayerQuads& quads, Texture& texture, double a) {
 MidiVideoLayer::MidiVideoLayer() {
     loaded = false;
     loadStarted = true;
-    startLoaderJob(this);
+    startLoaderJob(this, 0, 0, 0);
 }
 
 void MidiVideoLayer::describe(ParamBlock& block) {
@@ -94,11 +70,11 @@ void MidiVideoLayer::describe(ParamBlock& block) {
     static const char* const kNames[10] = {"setnum", "imgnum", "moveX",  "moveY", "scaleX",
                                            "scaleY", "blend",  "tuplaa", "randm", "rot z"};
     for (int i = 0; i < 10; ++i) block.slots[10 + i].name = kNames[i];
-    for (int s : {kSetSlot, kImageSlot, kMoveXSlot, kMoveYSlot, kScaleXSlot, kScaleYSlot})
+    for (int s : {videoslot::kSet, videoslot::kImage, videoslot::kMoveX, videoslot::kMoveY, videoslot::kScaleX, videoslot::kScaleY})
         block.slots[s].ctr = -1;
-    block.slots[kMoveXSlot].slider1 = 0;
-    block.slots[kMoveYSlot].slider1 = 0;
-    block.slots[kRotateSlot].slider1 = 0;
+    block.slots[videoslot::kMoveX].slider1 = 0;
+    block.slots[videoslot::kMoveY].slider1 = 0;
+    block.slots[videoslot::kRotate].slider1 = 0;
     // Draw over the picture below: keep its colour and depth.
     block.slots[2].pool1 = 1;
     block.slots[3].pool1 = 1;
@@ -115,14 +91,14 @@ void MidiVideoLayer::render(ParamBlock& block) {
 
     // Slot readings shared by every note. The set table belongs to the loader thread until
     // `loaded` is set.
-    holdBlendIntegral(block.slots[kBlendSlot]);
-    const double blend = videoSlotReading(block.slots[kBlendSlot]);
-    const double sx = videoSlotReading(block.slots[kScaleXSlot]);
-    const double sy = videoSlotReading(block.slots[kScaleYSlot]);
-    const double moveX = videoSlotReading(block.slots[kMoveXSlot]);
-    const double moveY = videoSlotReading(block.slots[kMoveYSlot]);
-    const int64_t setSel = selector(block.slots[kSetSlot]);
-    const int64_t imgSel = selector(block.slots[kImageSlot]);
+    holdBlendIntegral(block.slots[videoslot::kBlend]);
+    const double blend = videoSlotReading(block.slots[videoslot::kBlend]);
+    const double sx = videoSlotReading(block.slots[videoslot::kScaleX]);
+    const double sy = videoSlotReading(block.slots[videoslot::kScaleY]);
+    const double moveX = videoSlotReading(block.slots[videoslot::kMoveX]);
+    const double moveY = videoSlotReading(block.slots[videoslot::kMoveY]);
+    const int64_t setSel = videoSlotSelector(block.slots[videoslot::kSet]);
+    const int64_t imgSel = videoSlotSelector(block.slots[videoslot::kImage]);
     static const std::vector<int> kNoSets;
     const bool isLoaded = loaded;
     const std::vector<int>& imageCounts = isLoaded ? pictures.imageCounts : kNoSets;
@@ -135,13 +111,13 @@ void MidiVideoLayer::render(ParamBlock& block) {
         if (a < kMidiVideoMinStrength) continue;
         const VideoLayerPicture picture =
             chooseVideoLayerPicture(setSel, imgSel + n, isLoaded, imageCounts, w, h);
-        const VideoLayerShake shake = shakeFor(block.slots[kShakeSlot]);
+        const VideoLayerShake shake = videoLayerShakeFor(block.slots[videoslot::kShake]);
         const VideoLayerQuads quads =
-            midiNoteQuads(picture, n, moveX, moveY, shake, block.slots[kDoubleSlot].on());
+            midiNoteQuads(picture, n, moveX, moveY, shake, block.slots[videoslot::kDouble].on());
         Texture* texture = pictureTexture(picture);
         if (texture == nullptr) continue;
         if (!viewSet) {
-            beginNoteView(w, h, videoLayerRotation(block.slots[kRotateSlot]), sx, sy);
+            beginNoteView(w, h, videoLayerRotation(block.slots[videoslot::kRotate]), sx, sy);
             viewSet = true;
         }
         drawNote(quads, *texture, a);

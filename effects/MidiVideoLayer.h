@@ -22,7 +22,7 @@ class MidiVideoLayer : public Effect, public EffectLoader {
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
     // Loader thread, loader context current.
-    void load() override { loadImageSets(); }
+    void load(int32_t, int32_t, int32_t) override { loadImageSets(); }
 
     std::atomic<bool> loaded{false};  // set once every image is in place
     bool loadStarted = false;

@@ -17,30 +17,6 @@
 
 namespace {
 
-// Slots of the effect.
-constexpr int kSetSlot = 10;
-constexpr int kImageSlot = 11;
-constexpr int kMoveXSlot = 12;
-constexpr int kMoveYSlot = 13;
-constexpr int kScaleXSlot = 14;
-constexpr int kScaleYSlot = 15;
-constexpr int kBlendSlot = 16;
-constexpr int kDoubleSlot = 17;
-constexpr int kShakeSlot = 18;
-constexpr int kRotateSlot = 19;
-
-int64_t selector(const ParamSlot& slot) {
-    return static_cast<int64_t>(slot.choice) + slot.count;
-}
-
-// Shake factors for this frame: two fresh random numbers when shaking is on.
-VideoLayerShake shakeFor(const ParamSlot& slot) {
-    if (!slot.on()) return {};
-    const int r1 = std::rand();
-    const int r2 = std::rand();
-    return videoLayerShake(r1, r2);
-}
-
 // A view of 2W x 2H units centred on the window, y downwards, with texturing off; the model-view
 // rotates by `degrees` about z and then scales by (sx, sy).
 void beginPictureView(int w, int h, double degrees, double sx, double sy) {
@@ -99,11 +75,11 @@ void VideoLayer::describe(ParamBlock& block) {
     static const char* const kNames[10] = {"setnum", "imgnum", "moveX",  "moveY", "scaleX",
                                            "scaleY", "blend",  "tuplaa", "randm", "rot z"};
     for (int i = 0; i < 10; ++i) block.slots[10 + i].name = kNames[i];
-    for (int s : {kSetSlot, kImageSlot, kMoveXSlot, kMoveYSlot, kScaleXSlot, kScaleYSlot})
+    for (int s : {videoslot::kSet, videoslot::kImage, videoslot::kMoveX, videoslot::kMoveY, videoslot::kScaleX, videoslot::kScaleY})
         block.slots[s].ctr = -1;
-    block.slots[kMoveXSlot].slider1 = 0;
-    block.slots[kMoveYSlot].slider1 = 0;
-    block.slots[kRotateSlot].slider1 = 0;
+    block.slots[videoslot::kMoveX].slider1 = 0;
+    block.slots[videoslot::kMoveY].slider1 = 0;
+    block.slots[videoslot::kRotate].slider1 = 0;
     // Draw over the picture below: keep its colour and depth.
     block.slots[2].pool1 = 1;
     block.slots[3].pool1 = 1;
@@ -119,27 +95,27 @@ void VideoLayer::render(ParamBlock& block) {
     const int w = screenWidth(), h = screenHeight();
 
     // Keep the blend slot's integral where its reading stays within -1 .. 1.
-    holdBlendIntegral(block.slots[kBlendSlot]);
-    const double alpha = videoSlotReading(block.slots[kBlendSlot]);
-    const double sx = videoSlotReading(block.slots[kScaleXSlot]);
-    const double sy = videoSlotReading(block.slots[kScaleYSlot]);
+    holdBlendIntegral(block.slots[videoslot::kBlend]);
+    const double alpha = videoSlotReading(block.slots[videoslot::kBlend]);
+    const double sx = videoSlotReading(block.slots[videoslot::kScaleX]);
+    const double sy = videoSlotReading(block.slots[videoslot::kScaleY]);
 
     // The picture, its shake and where its quad(s) go. The set table belongs to the loader
     // thread until `loaded` is set.
     static const std::vector<int> kNoSets;
     const bool isLoaded = loaded;
     const VideoLayerPicture picture =
-        chooseVideoLayerPicture(selector(block.slots[kSetSlot]), selector(block.slots[kImageSlot]),
+        chooseVideoLayerPicture(videoSlotSelector(block.slots[videoslot::kSet]), videoSlotSelector(block.slots[videoslot::kImage]),
                                 isLoaded, isLoaded ? pictures.imageCounts : kNoSets, w, h);
-    const VideoLayerShake shake = shakeFor(block.slots[kShakeSlot]);
+    const VideoLayerShake shake = videoLayerShakeFor(block.slots[videoslot::kShake]);
     const VideoLayerQuads quads = videoLayerQuads(
-        picture, videoSlotReading(block.slots[kMoveXSlot]),
-        videoSlotReading(block.slots[kMoveYSlot]), shake, block.slots[kDoubleSlot].on());
+        picture, videoSlotReading(block.slots[videoslot::kMoveX]),
+        videoSlotReading(block.slots[videoslot::kMoveY]), shake, block.slots[videoslot::kDouble].on());
     Texture* texture = pictureTexture(picture);
     if (texture == nullptr) return;
 
     // Draw it rotated and scaled about the window's centre, blended over what is there.
-    beginPictureView(w, h, videoLayerRotation(block.slots[kRotateSlot]), sx, sy);
+    beginPictureView(w, h, videoLayerRotation(block.slots[videoslot::kRotate]), sx, sy);
     beginPictureState(alpha, *texture);
     drawPictureQuads(quads);
     resetState();

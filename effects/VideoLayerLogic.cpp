@@ -3,6 +3,7 @@
 #include "effects/VideoLayerLogic.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/ParamBlock.h"
 
@@ -91,4 +92,15 @@ VideoLayerQuads videoLayerQuads(const VideoLayerPicture& picture, double moveX, 
         add();
     }
     return out;
+}
+
+int64_t videoSlotSelector(const ParamSlot& slot) {
+    return static_cast<int64_t>(slot.choice) + slot.count;
+}
+
+VideoLayerShake videoLayerShakeFor(const ParamSlot& slot) {
+    if (!slot.on()) return {};
+    const int r1 = std::rand();
+    const int r2 = std::rand();
+    return videoLayerShake(r1, r2);
 }

@@ -7,6 +7,23 @@
 
 class ParamSlot;
 
+// The slots of VideoLayer, which MidiVideoLayer reads the same way.
+namespace videoslot {
+constexpr int kSet = 10;
+constexpr int kImage = 11;
+constexpr int kMoveX = 12;
+constexpr int kMoveY = 13;
+constexpr int kScaleX = 14;
+constexpr int kScaleY = 15;
+constexpr int kBlend = 16;
+constexpr int kDouble = 17;
+constexpr int kShake = 18;
+constexpr int kRotate = 19;
+}  // namespace videoslot
+
+// A selector slot's choice + count, summed in 64 bits so no stored value overflows.
+int64_t videoSlotSelector(const ParamSlot& slot);
+
 // The effect's reading of a slot: slider1 + slider2 x 0.01 x u, with u the slot's integral / 10
 // when its switch is on and its modulation term otherwise. With the switch off this is slider1 +
 // slider2^2 x input; with it on the quantity drifts with the integrated input.
@@ -46,6 +63,8 @@ struct VideoLayerShake {
     double jy = 1;
 };
 VideoLayerShake videoLayerShake(int r1, int r2);
+// The shake of the "shake" slot: two fresh random numbers when its switch is on, else none.
+VideoLayerShake videoLayerShakeFor(const ParamSlot& slot);
 
 // One quad in view units (y downwards): its top edge takes texture row t = 1, its bottom t = 0.
 struct PictureQuad {
