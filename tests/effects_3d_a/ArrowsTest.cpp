@@ -88,8 +88,9 @@ TEST(ArrowsRender, DrawsLitArrowsOnACleanFrame) {
 
     // The light is placed before the camera transform, so GL keeps its position unchanged in
     // eye coordinates: X, Y, Z = 100000 sin(t10 x 0.025, 0.029, 0.041), w = 0.09.
-    const double t10 = block.slots[10].double2;
-    ASSERT_GT(t10, 0);
+    const double t10 = 7000;
+    block.slots[10].double2 = t10;
+    arrows.render(block);
     GLfloat light[4] = {};
     glGetLightfv(GL_LIGHT0, GL_POSITION, light);
     EXPECT_NEAR(light[0], 100000 * std::sin(t10 * 0.025), 1);
@@ -165,9 +166,9 @@ TEST(ArrowsRender, EachArrowIsPlacedByTheTransformChainInOrder) {
     arrows.arrow.displayList = points;
 
     ParamBlock block = describedBlock([&](ParamBlock& b) { arrows.describe(b); }, 0);
-    block.slots[10].double2 = 7000;   // light and scene tilt
-    block.slots[11].double2 = 9000;   // arrow tilt
-    block.slots[12].double2 = 4000;   // stretch
+    block.slots[10].double2 = -5000;  // light and scene tilt (about 198 degrees)
+    block.slots[11].double2 = 12000;  // arrow tilt (about 210 degrees)
+    block.slots[12].double2 = 1000;   // stretch (about 237)
     block.slots[13].double2 = 1650;   // zoom 11: arrows 1 .. 100
     block.slots[14].double2 = 20000;  // spin
     const ArrowsFrame f = arrowsFrame(block);
