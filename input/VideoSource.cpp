@@ -407,12 +407,19 @@ void VideoSource::streamLoop() {
         // Behind show time (the owner takes at most one frame per drawn frame, and its frames
         // may be further apart than the video's): a frame whose successor is due already is
         // passed over, so the picture keeps up with the show and its music.
-        if (int32_t(platform::ticks() - due) >= int32_t(std::llround(frameDurationMs))) {
+        // The check is made again once the frame is due: the clock may have moved on while
+        // this thread waited (on the fixed-step clock, by a whole engine frame).
+        const int32_t frameLength = int32_t(std::llround(frameDurationMs));
+        if (int32_t(platform::ticks() - due) >= frameLength) {
             haveFrame = false;
             continue;
         }
         setState(State::Waiting, due);
         if (!waitForDue(due)) continue;  // stop, seek or pause: the frame is kept
+        if (int32_t(platform::ticks() - due) >= frameLength) {
+            haveFrame = false;
+            continue;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex);
             state = State::Delivering;
