@@ -1,10 +1,13 @@
 // App: the show's start-up, frame loop and tear-down (main thread).
 #include "app/App.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "app/ShowTimeline.h"
 #include "app/VideoRecorder.h"
@@ -35,6 +38,14 @@
 namespace {
 constexpr const char* kMusicPath = "data/duvedodaro.mp3";
 constexpr const char* kRightStartPreset = "presets/brisko/right/bank0/set0/preset_0.prl";
+
+// Any thread (loader jobs look members up too).
+void reportArchiveProblem(const std::string& problem) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (told.insert(problem).second) std::fprintf(stderr, "%s\n", problem.c_str());
+}
 }  // namespace
 
 App::App() = default;
@@ -54,10 +65,15 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     engine.random = std::rand;
     theEngine = &engine;
 
-    // Presets and 3D objects missing on disk are served from the data archive.
+    // Presets and 3D objects missing on disk are served from the data archive. A wrong
+    // password or a damaged archive gets one line of its own on standard error (never the
+    // password), next to whatever the caller reports; each such line is printed once.
     DataFile::setArchiveLookup(
         [password = archivePassword()](const std::string& name, std::vector<unsigned char>& out) {
-            return extractArchiveMember("blow.job", name, password, out);
+            std::string problem;
+            const bool found = extractArchiveMember("blow.job", name, password, out, &problem);
+            if (!problem.empty()) reportArchiveProblem(problem);
+            return found;
         });
 
     registry = new EffectRegistry(this);
@@ -90,6 +106,8 @@ void App::run() {
     ready = true;
     loaderJobsReady = true;
     waitForLoading();
+    // Errors that loader threads reported are shown now, on this thread.
+    window->showPendingErrors();
 
     music = new MusicPlayer();
     music->load(kMusicPath);
@@ -98,8 +116,16 @@ void App::run() {
         video->seek(options.startAtMs);
     }
     video->start();
+    // A start-up error (missing music or 3D object, GL failure) has ended the show before its
+    // first frame: a recording is not even begun, so the target file stays as it was.
+    startedUp = window->quitRequested == 0;
     if (!options.recordPath.empty()) {
-        if (!startRecording()) window->quitRequested = 1;
+        if (!startedUp) {
+            fail("nothing recorded: the show did not start; " + options.recordPath +
+                 " is left as it was");
+        } else if (!startRecording()) {
+            window->quitRequested = 1;
+        }
     } else {
         music->play();
     }
@@ -188,7 +214,9 @@ void App::pushFrameTick(uint32_t now) {
 
 void App::showLoop() {
     ShowPick lastPick{-99, -99};
-    while (window->keyPressed[VK_ESCAPE] == 0 && window->quitRequested == 0) {
+    // Ctrl+C (or a termination request) ends the loop like Escape.
+    while (window->keyPressed[VK_ESCAPE] == 0 && window->quitRequested == 0 &&
+           !platform::interrupted()) {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();
@@ -224,7 +252,18 @@ void App::showLoop() {
         hostWindow->pumpMessages();
         window->pumpMessages();
     }
-    if (!options.screenshotPath.empty()) writeScreenshot();
+    if (!options.screenshotPath.empty()) {
+        if (frameCount > 0 && startedUp) {
+            writeScreenshot();
+        } else {
+            fail("no screenshot written: the show drew no frame");
+        }
+    }
+}
+
+void App::fail(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    failed = true;
 }
 
 void App::drawLayers(int32_t t) {
@@ -308,21 +347,24 @@ bool App::writeEffectDefaults(const std::string& folder) {
 // ---- Recording -----------------------------------------------------------------------------
 
 bool App::startRecording() {
-    const int step = static_cast<int>(platform::fixedStep());
-    const int fps = step > 0 ? 1000 / step : 25;
-    recorder = std::make_unique<VideoRecorder>();
+    const int step = platform::fixedStep() > 0 ? static_cast<int>(platform::fixedStep()) : 40;
     if (!MusicDecoder::decodeAll(kMusicPath, options.startAtMs, recordedMusic)) {
         recordedMusic.clear();
+    }
+    if (recordedMusic.empty()) {
+        // The music loaded (the show started), so there is none left after the start time.
+        fail("cannot record: --start-at " + std::to_string(options.startAtMs) +
+             " ms is at or beyond the end of the music");
+        return false;
     }
     if (options.maxFrames == 0) {
         // Unbounded: record until the music ends.
         const int64_t ms = static_cast<int64_t>(recordedMusic.size() / 2) * 1000 / 44100;
-        options.maxFrames = static_cast<int>(ms / (step > 0 ? step : 40));
-        if (options.maxFrames <= 0) options.maxFrames = 25 * 60;
+        options.maxFrames = std::max(1, static_cast<int>(ms / step));
     }
-    if (!recorder->open(options.recordPath, width, height, fps, true)) {
-        std::fprintf(stderr, "cannot record to %s: %s\n", options.recordPath.c_str(),
-                     recorder->error().c_str());
+    recorder = std::make_unique<VideoRecorder>();
+    if (!recorder->openFrameMs(options.recordPath, width, height, step, true)) {
+        fail("cannot record to " + options.recordPath + ": " + recorder->error());
         recorder.reset();
         return false;
     }
@@ -357,13 +399,23 @@ void App::recordFrame() {
 }
 
 void App::finishRecording() {
-    std::fputc('\n', stderr);
-    if (recorder->finish()) {
-        std::fprintf(stderr, "recorded %d frames to %s\n", recorder->framesWritten(),
-                     options.recordPath.c_str());
+    const int frames = recorder->framesWritten();
+    if (frames > 0) std::fputc('\n', stderr);
+    if (frames == 0) {
+        // Nothing to keep: dropping the recorder removes its unfinished file.
+        fail("nothing recorded: no frame was drawn; " + options.recordPath +
+             " is left as it was");
+    } else if (recorder->finish()) {
+        if (platform::interrupted()) {
+            // Finished and playable, but shorter than asked: not a success.
+            fail("recording interrupted: the " + std::to_string(frames) +
+                 " frames drawn so far are in " + options.recordPath);
+        } else {
+            std::fprintf(stderr, "recorded %d frames to %s\n", frames,
+                         options.recordPath.c_str());
+        }
     } else {
-        std::fprintf(stderr, "recording failed: %s\n", recorder->error().c_str());
-        window->errorReported = true;
+        fail("recording failed: " + recorder->error());
     }
     recorder.reset();
 }
@@ -372,13 +424,16 @@ void App::writeScreenshot() {
     int w = 0, h = 0;
     std::string rgba;
     window->makeCurrent();
-    if (!window->readBackBuffer(w, h, rgba)) return;
+    if (!window->readBackBuffer(w, h, rgba)) {
+        fail("cannot read the picture for the screenshot " + options.screenshotPath);
+        return;
+    }
     // The picture is opaque on screen whatever the alpha channel holds.
     std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
     for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
         for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = static_cast<unsigned char>(rgba[i * 4 + c]);
     }
     if (!writePng(options.screenshotPath, w, h, 3, rgb.data())) {
-        std::fprintf(stderr, "cannot write %s\n", options.screenshotPath.c_str());
+        fail("cannot write the screenshot " + options.screenshotPath);
     }
 }

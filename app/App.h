@@ -105,6 +105,12 @@ public:
     uint32_t startTick = 0;
 
     RunOptions options;
+    // Something the user asked for did not happen (a recording or screenshot that could not be
+    // made, an interrupted recording): the program exits with status 1. Each such failure has
+    // printed one line on standard error.
+    bool failed = false;
+    // The start-up ended without an error, so the show loop draws frames.
+    bool startedUp = false;
     // Milliseconds each frame took from its start to after presenting (sleep excluded).
     std::vector<double> frameTimesMs;
 
@@ -126,6 +132,8 @@ private:
     void recordFrame();
     void finishRecording();
     void writeScreenshot();
+    // Prints `line` on standard error and marks the run as failed.
+    void fail(const std::string& line);
     void checkGlError(int layerIndex);
 
     std::unique_ptr<LayerPasses> layerPasses;

@@ -19,6 +19,7 @@
 #include "input/MidiInput.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
 #include "platform/Window.h"
 
 namespace {
@@ -127,7 +128,7 @@ void App::interactiveLoop() {
     KeyScriptPlayer script(options.keyScript);
 
     int32_t elapsed = 0;
-    while (window->quitRequested == 0) {
+    while (window->quitRequested == 0 && !platform::interrupted()) {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();

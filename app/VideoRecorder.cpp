@@ -7,10 +7,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/rational.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -102,6 +104,26 @@ VideoRecorder::~VideoRecorder() {
 
 bool VideoRecorder::open(const std::string& path, int width, int height, int fps,
                          bool withAudio) {
+    if (fps <= 0) {
+        error_ = "the frame rate must be positive";
+        return false;
+    }
+    return openTimed(path, width, height, 1, fps, withAudio);
+}
+
+bool VideoRecorder::openFrameMs(const std::string& path, int width, int height, int frameMs,
+                                bool withAudio) {
+    if (frameMs <= 0) {
+        error_ = "the frame duration must be positive";
+        return false;
+    }
+    return openTimed(path, width, height, frameMs, 1000, withAudio);
+}
+
+bool VideoRecorder::openTimed(const std::string& path, int width, int height, int num, int den,
+                              bool withAudio) {
+    AVRational frame{};
+    av_reduce(&frame.num, &frame.den, num, den, 1 << 30);
     state_ = std::make_unique<State>();
     State& s = *state_;
     s.finalPath = path;
@@ -122,10 +144,11 @@ bool VideoRecorder::open(const std::string& path, int width, int height, int fps
     s.video = avcodec_alloc_context3(videoCodec);
     s.video->width = width;
     s.video->height = height;
-    s.video->time_base = AVRational{1, fps};
-    s.video->framerate = AVRational{fps, 1};
+    // Exactly one picture per time-base step, however long a picture lasts.
+    s.video->time_base = frame;
+    s.video->framerate = av_inv_q(frame);
     s.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    s.video->gop_size = fps * 2;
+    s.video->gop_size = std::max(1, static_cast<int>(2.0 / av_q2d(frame) + 0.5));
     // No B-frames: with them the MP4 edit list hides the first picture from some readers.
     s.video->max_b_frames = 0;
     if (videoCodec->id == AV_CODEC_ID_H264) {

@@ -18,6 +18,11 @@ public:
     // and renamed by finish(), so a failed recording never replaces a good file. False with
     // `error()` set on failure.
     bool open(const std::string& path, int width, int height, int fps, bool withAudio);
+    // The same for pictures that each last exactly frameMs milliseconds (the fixed step of the
+    // show's clock, which need not divide a second): the video's time base is frameMs / 1000 s,
+    // so its length matches the music added at frameMs of samples per picture.
+    bool openFrameMs(const std::string& path, int width, int height, int frameMs,
+                     bool withAudio);
 
     // Adds one picture: RGBA rows, top row first, width x height.
     bool addFrame(const uint8_t* rgba);
@@ -31,6 +36,10 @@ public:
     int framesWritten() const { return frames_; }
 
 private:
+    // Opens with every picture lasting num / den seconds.
+    bool openTimed(const std::string& path, int width, int height, int num, int den,
+                   bool withAudio);
+
     struct State;
     std::unique_ptr<State> state_;
     std::string error_;

@@ -54,11 +54,13 @@ int main(int argc, char** argv) {
     cli.add_option("--data", data, "folder holding data/, shaders/, presets/ and blow.job");
     cli.add_option("--start-at", startAt, "begin at show time MS (music and video sought to it)")
         ->check(CLI::NonNegativeNumber);
-    cli.add_option("--record", record,
+    CLI::Option* recordOption = cli.add_option("--record", record,
                    "render off-screen with the fixed-step clock (25 fps unless --fixed-step "
                    "says otherwise) and write an MP4 of the show with its music to FILE");
-    cli.add_option("--duration", duration, "with --record: seconds of show to record")
-        ->check(CLI::PositiveNumber);
+    CLI::Option* durationOption =
+        cli.add_option("--duration", duration, "with --record: seconds of show to record")
+            ->check(CLI::PositiveNumber);
+    durationOption->needs(recordOption);
     cli.add_flag("--verbose", verbose, "diagnostics on standard error");
     bool checkGl = false;
     cli.add_flag("--check-gl", checkGl, "check for a GL error after every layer; one ends the "
@@ -129,7 +131,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // Ctrl+C ends the show like Escape; a recording keeps what it has (see App).
+    platform::catchInterrupts();
+    // Paths the user gives are taken from the folder the command was run in, before the data
+    // folder becomes the working directory.
     if (!screenshot.empty()) screenshot = std::filesystem::absolute(screenshot).string();
+    if (!describeFolder.empty()) {
+        describeFolder = std::filesystem::absolute(describeFolder).string();
+    }
     if (!record.empty()) {
         // A recording is made off-screen at a fixed frame rate, whatever the display.
         record = std::filesystem::absolute(record).string();
@@ -151,12 +160,19 @@ int main(int argc, char** argv) {
     platform::log("data folder: %s", folder.c_str());
     if (fixedStep > 0) platform::useFixedStep(fixedStep);
     if (!describeFolder.empty()) {
-        describeFolder = std::filesystem::absolute(describeFolder).string();
-        std::filesystem::current_path(folder, ec);
         windowed = true;
         platform::useOffscreen();
     }
     if (!platform::init()) return 1;
+    if (!platform::hasDisplay() && record.empty() && screenshot.empty() && frames == 0 &&
+        describeFolder.empty()) {
+        // Nothing would ever be seen, and nothing would end the show.
+        std::fprintf(stderr,
+                     "no display: nothing can be seen; record the show with --record FILE.mp4 "
+                     "(or give --screenshot FILE or --frames N)\n");
+        platform::shutdown();
+        return 1;
+    }
 
     hostWindow = new HostWindow();
     theRenderWindow = new RenderWindow();
@@ -212,7 +228,7 @@ int main(int argc, char** argv) {
     delete controlWindow;
     controlWindow = nullptr;
 
-    const bool failed = theRenderWindow->errorReported;
+    const bool failed = theRenderWindow->errorReported || app->failed;
     delete theRenderWindow;
     theRenderWindow = nullptr;
     delete hostWindow;

@@ -25,15 +25,29 @@ struct ArchiveHandle {
     }
 };
 
+// What went wrong with a member, for the user.
+enum class MemberProblem { kNone, kWrongPassword, kDamaged, kTooLarge };
+
 bool readMember(zip_t* archive, zip_uint64_t index, const std::string& password,
-                std::vector<unsigned char>& out) {
+                std::vector<unsigned char>& out, MemberProblem& problem) {
+    problem = MemberProblem::kDamaged;
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         return false;
-    if (stat.size > kMaxMemberSize) return false;
+    if (stat.size > kMaxMemberSize) {
+        problem = MemberProblem::kTooLarge;
+        return false;
+    }
     zip_file_t* file = zip_fopen_index_encrypted(archive, index, 0, password.c_str());
-    if (!file) return false;
+    if (!file) {
+        const int code = zip_error_code_zip(zip_get_error(archive));
+        // An empty password counts as none; libzip then fails with its own code.
+        if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD || password.empty()) {
+            problem = MemberProblem::kWrongPassword;
+        }
+        return false;
+    }
     out.resize(static_cast<size_t>(stat.size));
     zip_uint64_t done = 0;
     bool ok = true;
@@ -59,6 +73,7 @@ bool readMember(zip_t* archive, zip_uint64_t index, const std::string& password,
         }
         if (static_cast<uint32_t>(crc) != stat.crc) ok = false;
     }
+    if (ok) problem = MemberProblem::kNone;
     return ok;
 }
 
@@ -76,21 +91,52 @@ std::string flattenMemberName(const std::string& name) {
 }
 
 bool extractArchiveMember(const std::string& archivePath, const std::string& baseName,
-                          const std::string& password, std::vector<unsigned char>& out) {
+                          const std::string& password, std::vector<unsigned char>& out,
+                          std::string* problem) {
     out.clear();
+    if (problem) problem->clear();
     if (baseName.empty()) return false;
     int error = 0;
     ArchiveHandle handle;
     handle.archive = zip_open(archivePath.c_str(), ZIP_RDONLY, &error);
-    if (!handle.archive) return false;
+    if (!handle.archive) {
+        // A missing archive only means there is no fallback; one that is there but cannot be
+        // read is worth a word.
+        if (problem && error != ZIP_ER_NOENT) {
+            zip_error_t reason;
+            zip_error_init_with_code(&reason, error);
+            *problem = archivePath + " cannot be read as the data archive (" +
+                       zip_error_strerror(&reason) + ")";
+            zip_error_fini(&reason);
+        }
+        return false;
+    }
     const std::string wanted = flattenMemberName(baseName);
     const zip_int64_t count = zip_get_num_entries(handle.archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(handle.archive, static_cast<zip_uint64_t>(i), 0);
         if (!name || flattenMemberName(name) != wanted) continue;
-        if (readMember(handle.archive, static_cast<zip_uint64_t>(i), password, out)) return true;
+        MemberProblem why = MemberProblem::kNone;
+        if (readMember(handle.archive, static_cast<zip_uint64_t>(i), password, out, why)) {
+            return true;
+        }
         out.clear();
         out.shrink_to_fit();
+        if (problem) {
+            const std::string member = std::string(name) + " in " + archivePath;
+            switch (why) {
+                case MemberProblem::kWrongPassword:
+                    *problem = member +
+                               " cannot be decrypted: the archive password is wrong or missing";
+                    break;
+                case MemberProblem::kTooLarge:
+                    *problem = member + " is too large to be read";
+                    break;
+                default:
+                    *problem = member + " is damaged";
+                    break;
+            }
+        }
         return false;
     }
     return false;

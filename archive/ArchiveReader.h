@@ -16,5 +16,10 @@ std::string flattenMemberName(const std::string& name);
 // encryption's authentication code) is verified. Returns false and leaves `out` empty when the
 // archive is missing or unreadable, no member matches, the password is wrong or the data is
 // damaged. Writes nothing anywhere; the password never leaves this function.
+// With `problem`, a failure that is more than "no such member" (an archive that exists but is
+// no readable archive, a wrong password for a member, a damaged member) is described there in
+// one line for the user, naming the archive and member, never the password; otherwise it is
+// left empty.
 bool extractArchiveMember(const std::string& archivePath, const std::string& baseName,
-                          const std::string& password, std::vector<unsigned char>& out);
+                          const std::string& password, std::vector<unsigned char>& out,
+                          std::string* problem = nullptr);

@@ -14,11 +14,6 @@
 
 namespace {
 
-// The viewports that shrink the 800 x 600 screen (in its 1024 x 1024 copy) onto about 512 x 256
-// and 64 x 32 pixels.
-constexpr int kFineViewW = 655, kFineViewH = 436;
-constexpr int kCoarseViewW = 81, kCoarseViewH = 54;
-
 std::unique_ptr<uint32_t[]> loadPhoto(const std::string& path) {
     int w = 0, h = 0;
     std::unique_ptr<uint32_t[]> words = loadJpegWords(path, &w, &h);
@@ -53,8 +48,11 @@ void beginTileGrid(int w, int h) {
 
 void shrinkInto(Texture& target, int w, int h) {
     captureScreen(24);
-    glColor4f(1, 1, 1, 1);  // the red levels must come through untinted
-    drawTextureFit(w, h, screenTexture(24));
+    // Only the copied window, the lower-left screen-sized part of the copy, is stretched over
+    // the viewport, untinted: the last column and the top row sample the picture's own edge, not
+    // what lies beyond it in the copy.
+    drawScreenCopy(1.0f, w, h, screenTexture(24));
+    glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     target.copyFromFramebuffer();
     target.bind();
@@ -107,7 +105,7 @@ void IMosaik::remapToPhotos(unsigned char* rgba) const {
 }
 
 void IMosaik::renderPhotoMosaic() {
-    shrinkInto(*fineTarget, kFineViewW, kFineViewH);
+    shrinkInto(*fineTarget, kPhotoWidth, kPhotoHeight);
     remapToPhotos(fineTarget->pixels.get());
     fineTarget->upload();
 
@@ -120,7 +118,7 @@ void IMosaik::renderPhotoMosaic() {
 }
 
 void IMosaik::renderTileMosaic(const ParamBlock& block) {
-    shrinkInto(*coarseTarget, kCoarseViewW, kCoarseViewH);
+    shrinkInto(*coarseTarget, kGridColumns, kGridRows);
     // The picture is read; now the clear the toggles ask for (cells cover the whole window).
     standardClear(block);
 

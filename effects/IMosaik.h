@@ -46,7 +46,7 @@ class IMosaik : public Effect {
     void renderTileMosaic(const ParamBlock& block);
 };
 
-// Copies the window into screen texture 24, draws it shrunk over a w x h viewport so the
-// picture lands in the lower-left of `target`'s size, copies that into `target` and reads it back
-// into `target.pixels` (RGBA). Leaves `target` bound and the viewport at w x h.
+// Copies the window into screen texture 24, draws the window's picture shrunk over the whole
+// w x h viewport (the target's size), copies that into `target` and reads it back into
+// `target.pixels` (RGBA). Leaves `target` bound and the viewport at w x h.
 void shrinkInto(Texture& target, int w, int h);

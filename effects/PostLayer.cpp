@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
+
 #include "engine/ParamBlock.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/ScreenTextures.h"
@@ -71,7 +73,9 @@ void PostLayer::render(ParamBlock& block) {
     const ParamSlot& grid = block.slots[19];
     if (grid.trigger != 0 || grid.on()) {
         captureScreen(kTileTexture);
-        drawTiles(1.0f, w, h, kTileColumns, kTileRows, kTileTexture, grid.choice + grid.count);
+        // Widened: a damaged preset may hold choice and count near the limits of an int.
+        drawTiles(1.0f, w, h, kTileColumns, kTileRows, kTileTexture,
+                  static_cast<int64_t>(grid.choice) + grid.count);
     }
 
     resetState();

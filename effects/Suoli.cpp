@@ -8,10 +8,12 @@
 #include "app/window/RenderWindow.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"
+#include "gfx/PassPrograms.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/ScreenTextures.h"
 #include "gfx/Texture.h"
 #include "input/VideoCapture.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -53,8 +55,14 @@ void bindUnit(Texture* texture, int unit) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-void emit(const TubeVertex& v) {
+// One corner; with `frames` the tangent and bitangent go along as coordinate sets 1 and 2 for
+// the program (the fixed pipeline would read set 1 as the normal map's coordinates).
+void emit(const TubeVertex& v, bool frames) {
     glTexCoord2f(v.s, v.t);
+    if (frames) {
+        gl.glMultiTexCoord3fARB(GL_TEXTURE1_ARB, v.tx, v.ty, v.tz);
+        gl.glMultiTexCoord3fARB(GL_TEXTURE2_ARB, v.bx, v.by, v.bz);
+    }
     glNormal3f(v.nx, v.ny, v.nz);
     glVertex3f(v.x, v.y, v.z);
 }
@@ -118,8 +126,11 @@ std::vector<TubeVertex> torusStrips(float scroll, float uScale, float vScale) {
         const float v = s / 16.0f;
         const float d = 2 + std::cos(b);
         const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-        return TubeVertex{
-            (u + scroll) * uScale, v * vScale, ca * cb, -sb, -sa * cb, d * ca, -sb, -d * sa};
+        // s grows with the ring angle a, t with the tube angle b: the derivatives of the
+        // position along each, normalised, and turned with the sign of their scale.
+        const float su = uScale < 0 ? -1.0f : 1.0f, sv = vScale < 0 ? -1.0f : 1.0f;
+        return TubeVertex{(u + scroll) * uScale, v * vScale, ca * cb, -sb, -sa * cb, d * ca, -sb,
+                          -d * sa, -sa * su, 0, -ca * su, -sb * ca * sv, -cb * sv, sb * sa * sv};
     };
     for (int k = 1; k <= kTorusStripCount; ++k) {
         const float a0 = (k - 1) * step, a1 = k * step;
@@ -143,10 +154,17 @@ std::vector<TubeVertex> cylinderQuads(float scroll, float uScale, float vScale) 
             const float s0 = static_cast<float>(j) / kCylinderQuads * uScale;
             const float s1 = static_cast<float>(j + 1) / kCylinderQuads * uScale;
             const float se = std::sin(e), ce = std::cos(e), sh = std::sin(h), ch = std::cos(h);
-            vertices.push_back({s0, -scroll, se, ce, 0, 2 * se, 2 * ce, zc + 10});
-            vertices.push_back({s0, vScale - scroll, se, ce, 0, 2 * se, 2 * ce, zc - 10});
-            vertices.push_back({s1, vScale - scroll, sh, ch, 0, 2 * sh, 2 * ch, zc - 10});
-            vertices.push_back({s1, -scroll, sh, ch, 0, 2 * sh, 2 * ch, zc + 10});
+            // s grows around the ring, t grows towards -z.
+            const float su = uScale < 0 ? -1.0f : 1.0f, sv = vScale < 0 ? -1.0f : 1.0f;
+            const float bz = -sv;
+            vertices.push_back({s0, -scroll, se, ce, 0, 2 * se, 2 * ce, zc + 10, ce * su,
+                                -se * su, 0, 0, 0, bz});
+            vertices.push_back({s0, vScale - scroll, se, ce, 0, 2 * se, 2 * ce, zc - 10, ce * su,
+                                -se * su, 0, 0, 0, bz});
+            vertices.push_back({s1, vScale - scroll, sh, ch, 0, 2 * sh, 2 * ch, zc - 10, ch * su,
+                                -sh * su, 0, 0, 0, bz});
+            vertices.push_back({s1, -scroll, sh, ch, 0, 2 * sh, 2 * ch, zc + 10, ch * su,
+                                -sh * su, 0, 0, 0, bz});
         }
     }
     return vertices;
@@ -159,6 +177,7 @@ Suoli::Suoli() {
     for (int i = 0; i < 5; ++i) normalMaps[i] = loadPngTexture(kNormalPaths[i], 2);
     plainColour = onePixel(255, 255, 255);
     flatNormal = onePixel(128, 128, 255);
+    buildProgram();
 }
 
 Suoli::~Suoli() {
@@ -188,9 +207,13 @@ void Suoli::describe(ParamBlock& block) {
 
 void Suoli::render(ParamBlock& block) {
     resetState();
+    // The tube is opaque: whatever blending a pass before left on must not mix it in.
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glShadeModel(GL_SMOOTH);
+    glDepthFunc(GL_LESS);
     Texture* video = liveVideo();
     if (video != nullptr) video->setRepeat(true);
-    if (program == -1) buildProgram();
 
     const SuoliPhases phases = suoliPhases(block);
     const bool cylinder = block.slots[11].on();
@@ -209,10 +232,11 @@ void Suoli::render(ParamBlock& block) {
 
     const ParamSlot& uv = block.slots[12];
     const float uScale = static_cast<float>(uv.slider1), vScale = static_cast<float>(uv.slider2);
+    const bool frames = program > 0;
     if (cylinder) {
-        drawCylinder(phases.scroll, uScale, vScale);
+        drawCylinder(phases.scroll, uScale, vScale, frames);
     } else {
-        drawTorus(phases.scroll, uScale, vScale);
+        drawTorus(phases.scroll, uScale, vScale, frames);
     }
 
     gl.glUseProgramObjectARB(0);
@@ -224,16 +248,14 @@ void Suoli::render(ParamBlock& block) {
 
 void Suoli::buildProgram() {
     program = 0;
-    if (theRenderWindow == nullptr) return;
-    // Without its sources the tube keeps the fixed pipeline; the program is optional.
-    if (RenderWindow::readTextFile(kVertexShader).empty() ||
-        RenderWindow::readTextFile(kFragmentShader).empty())
-        return;
-    const GLhandleARB built = theRenderWindow->loadProgram(kVertexShader, kFragmentShader);
-    GLint linked = 0;
-    gl.glGetObjectParameterivARB(built, GL_OBJECT_LINK_STATUS_ARB, &linked);
-    if (!linked) {
-        gl.glDeleteObjectARB(built);
+    // Without its sources the tube keeps the fixed pipeline; the program is optional, so a
+    // shader that does not compile or a program that does not link is no reason to stop.
+    const std::string vertex = RenderWindow::readTextFile(kVertexShader);
+    const std::string fragment = RenderWindow::readTextFile(kFragmentShader);
+    if (vertex.empty() || fragment.empty() || gl.glMultiTexCoord3fARB == nullptr) return;
+    const GLhandleARB built = buildPassProgram(vertex, fragment, 2, 3);
+    if (built == 0) {
+        platform::log("Suoli: the tube's program did not build; drawing without it\n");
         return;
     }
     program = static_cast<int>(built);
@@ -281,19 +303,19 @@ void Suoli::clearBackground(const ParamBlock& block) {
     glClearColor(0, 0, 0, 0);
 }
 
-void Suoli::drawTorus(float scroll, float uScale, float vScale) {
+void Suoli::drawTorus(float scroll, float uScale, float vScale, bool frames) {
     glDisable(GL_CULL_FACE);
     const std::vector<TubeVertex> vertices = torusStrips(scroll, uScale, vScale);
     for (int k = 0; k < kTorusStripCount; ++k) {
         glBegin(GL_QUAD_STRIP);
-        for (int i = 0; i < kTorusStripLength; ++i) emit(vertices[k * kTorusStripLength + i]);
+        for (int i = 0; i < kTorusStripLength; ++i) emit(vertices[k * kTorusStripLength + i], frames);
         glEnd();
     }
 }
 
-void Suoli::drawCylinder(float scroll, float uScale, float vScale) {
+void Suoli::drawCylinder(float scroll, float uScale, float vScale, bool frames) {
     glDisable(GL_CULL_FACE);
     glBegin(GL_QUADS);
-    for (const TubeVertex& v : cylinderQuads(scroll, uScale, vScale)) emit(v);
+    for (const TubeVertex& v : cylinderQuads(scroll, uScale, vScale)) emit(v, frames);
     glEnd();
 }

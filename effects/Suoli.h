@@ -41,11 +41,14 @@ SuoliTextureChoice suoliTextureChoice(const ParamBlock& block);
 float suoliBackground(const ParamBlock& block);
 
 // One corner of the tube: texture coordinates, normal (pointing out of the tube) and position,
-// in world coordinates.
+// in world coordinates, and the surface's directions of growing s (tangent) and growing t
+// (bitangent), unit length, which span the normal map's frame.
 struct TubeVertex {
     float s, t;
     float nx, ny, nz;
     float x, y, z;
+    float tx, ty, tz;
+    float bx, by, bz;
 };
 // The ring tube lying in the y = 0 plane (major radius 2, minor radius 1): sixteen quad strips of
 // 34 corners each, one after the other.
@@ -58,7 +61,7 @@ constexpr int kTorusStripLength = 34;
 
 class Suoli : public Effect {
   public:
-    // Loads the seven pictures; the render context must be current.
+    // Loads the seven pictures and builds the program; the render context must be current.
     Suoli();
     ~Suoli() override;
     Suoli(const Suoli&) = delete;
@@ -78,18 +81,19 @@ class Suoli : public Effect {
     // Stand-ins for missing pictures: plain white, and a flat normal.
     std::unique_ptr<Texture> plainColour;
     std::unique_ptr<Texture> flatNormal;
-    // The GLSL program: -1 until the first frame builds it, 0 when it could not be built (the
-    // tube is then drawn by the fixed pipeline).
-    int program = -1;
+    // The GLSL program, built when the effect loads; 0 when it could not be built (sources
+    // missing, a shader that does not compile, a program that does not link): the tube is then
+    // drawn by the fixed pipeline.
+    int program = 0;
 
   private:
-    // Builds the program from its two files once; missing files or a failed link leave 0.
+    // Builds the program from its two files; any failure leaves 0 without ending the show.
     void buildProgram();
     // Binds the chosen pictures on texture units 0 and 1 (copying the screen first if either
     // shows it), each unit modulating.
     void bindTextures(const ParamBlock& block);
     void setUniforms(const ParamBlock& block, const SuoliView& view, float scroll);
     void clearBackground(const ParamBlock& block);
-    void drawTorus(float scroll, float uScale, float vScale);
-    void drawCylinder(float scroll, float uScale, float vScale);
+    void drawTorus(float scroll, float uScale, float vScale, bool frames);
+    void drawCylinder(float scroll, float uScale, float vScale, bool frames);
 };

@@ -190,7 +190,19 @@ namespace {
 
 constexpr int kGrid = 32;
 
-double wavyPhase(int level, double timeMs) { return 1025.5 * level + 1325 + timeMs / 712.7; }
+// The phases of a level's three wavy draws: the nearest one, then the two linear ones.
+constexpr int kWavyDraws = 3;
+double wavyPhase(int draw, int level, double timeMs) {
+    const double d = 1025.5 * level;
+    switch (draw) {
+        case 0: return d + 1325 + timeMs / 712.7;
+        case 1: return d + timeMs / 400;
+        default: return d + 552 - timeMs / 373.4;
+    }
+}
+
+// The weights of a level's four draws, as fractions of the slot's value c.
+constexpr float kNearestWavy = 0.1f, kPlain = 0.25f, kFirstWavy = 0.25f, kSecondWavy = 0.15f;
 
 // The pyramid built from a fresh screen copy, then the screen cleared to black with depth writes
 // on and the depth test off.
@@ -213,19 +225,22 @@ void glow2PassBasic(ParamBlock& block) {
     for (int i = 2; i <= 8; ++i) {
         Texture* level = screenTexture(i);
         setLevelFilter(level, false);
-        drawTextureWavy(0.1f * c, static_cast<float>(wavyPhase(i, t)), w, h, level);
+        drawTextureWavy(kNearestWavy * c, static_cast<float>(wavyPhase(0, i, t)), w, h, level);
         setLevelFilter(level, true);
-        drawTextureAdditive(0.25f * c, w, h, level);
+        drawTextureAdditive(kPlain * c, w, h, level);
+        drawTextureWavy(kFirstWavy * c, static_cast<float>(wavyPhase(1, i, t)), w, h, level);
+        drawTextureWavy(kSecondWavy * c, static_cast<float>(wavyPhase(2, i, t)), w, h, level);
     }
     glDepthMask(GL_TRUE);
 }
 
 void glow2Pass(ParamBlock& block) {
     PassPrograms* programs = passPrograms();
-    const GLhandleARB program = programs ? programs->glow2() : 0;
+    const GLhandleARB first = programs ? programs->glow2() : 0;
+    const GLhandleARB second = programs ? programs->glow2Second() : 0;
     bool levelsPresent = true;
     for (int i = 2; i <= 8; ++i) levelsPresent = levelsPresent && screenTexture(i) != nullptr;
-    if (program == 0 || !levelsPresent || gl.glClientActiveTextureARB == nullptr) {
+    if (first == 0 || second == 0 || !levelsPresent || gl.glClientActiveTextureARB == nullptr) {
         glow2PassBasic(block);
         return;
     }
@@ -234,29 +249,42 @@ void glow2Pass(ParamBlock& block) {
     const int w = screenWidth(), h = screenHeight();
     beginGlow2();
     for (int i = 2; i <= 8; ++i) setLevelFilter(screenTexture(i), true);
-    const float wavy = weight(0.1f * c), plain = weight(0.25f * c);
+    const float nearestWavy = weight(kNearestWavy * c), plain = weight(kPlain * c),
+                firstWavy = weight(kFirstWavy * c), secondWavy = weight(kSecondWavy * c);
 
-    if (wavy > 0 || plain > 0) {
-        // The grid of the wavy draws, with the coordinates of all seven levels at once (sets
-        // 0 .. 6) and the plain coordinates (set 7). Corners in the order the wavy draw takes.
+    if (nearestWavy > 0 || plain > 0 || firstWavy > 0 || secondWavy > 0) {
+        // The grid of the wavy draws. Two draws cover the 28 draws of the straightforward form:
+        // the first takes, per level, the nearest wavy coordinates (xy of set i - 2), the first
+        // linear wavy coordinates (zw of the same set) and the plain coordinates (set 7); the
+        // second adds the second linear wavy draw (xy of sets 0 .. 6). Corners in the order the
+        // wavy draw takes.
         constexpr int kPoints = (kGrid + 1) * (kGrid + 1);
         static float positions[kPoints][2];
-        static float coords[8][kPoints][2];
+        static float firstCoords[8][kPoints][4];
+        static float secondCoords[7][kPoints][4];
         static GLuint indices[kGrid * kGrid * 4];
+        auto wavy = [](int u, int v, float phase, float* out) {
+            out[0] = static_cast<float>(u / 32.0 + 0.02 * std::sin(1.7 * (32 - v) + phase));
+            out[1] = static_cast<float>((32 - v) / 32.0 + 0.02 * std::sin(1.1 * u + phase));
+        };
+        float phases[kWavyDraws][7];
+        for (int draw = 0; draw < kWavyDraws; ++draw) {
+            for (int i = 2; i <= 8; ++i) phases[draw][i - 2] = static_cast<float>(wavyPhase(draw, i, t));
+        }
         for (int v = 0; v <= kGrid; ++v) {
             for (int u = 0; u <= kGrid; ++u) {
                 const int p = v * (kGrid + 1) + u;
                 positions[p][0] = static_cast<float>(u * static_cast<double>(w) / kGrid);
                 positions[p][1] = static_cast<float>(v * static_cast<double>(h) / kGrid);
-                for (int i = 2; i <= 8; ++i) {
-                    const float phase = static_cast<float>(wavyPhase(i, t));
-                    coords[i - 2][p][0] =
-                        static_cast<float>(u / 32.0 + 0.02 * std::sin(1.7 * (32 - v) + phase));
-                    coords[i - 2][p][1] =
-                        static_cast<float>((32 - v) / 32.0 + 0.02 * std::sin(1.1 * u + phase));
+                for (int l = 0; l < 7; ++l) {
+                    wavy(u, v, phases[0][l], &firstCoords[l][p][0]);
+                    wavy(u, v, phases[1][l], &firstCoords[l][p][2]);
+                    wavy(u, v, phases[2][l], &secondCoords[l][p][0]);
+                    secondCoords[l][p][2] = secondCoords[l][p][3] = 0;
                 }
-                coords[7][p][0] = static_cast<float>(u / 32.0);
-                coords[7][p][1] = static_cast<float>((32 - v) / 32.0);
+                firstCoords[7][p][0] = static_cast<float>(u / 32.0);
+                firstCoords[7][p][1] = static_cast<float>((32 - v) / 32.0);
+                firstCoords[7][p][2] = firstCoords[7][p][3] = 0;
             }
         }
         int n = 0;
@@ -270,29 +298,43 @@ void glow2Pass(ParamBlock& block) {
             }
         }
 
-        beginCombinedDraw(program);
-        for (int i = 2; i <= 8; ++i) {
-            bindUnit(i - 2, screenTexture(i));
-            setProgramSampler(program, ("level" + std::to_string(i)).c_str(), i - 2);
+        auto drawGrid = [&](GLhandleARB program, float (*coords)[kPoints][4], int sets) {
+            for (int i = 2; i <= 8; ++i) {
+                bindUnit(i - 2, screenTexture(i));
+                setProgramSampler(program, ("level" + std::to_string(i)).c_str(), i - 2);
+            }
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(2, GL_FLOAT, 0, positions);
+            for (int set = 0; set < sets; ++set) {
+                gl.glClientActiveTextureARB(GL_TEXTURE0_ARB + set);
+                glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+                glTexCoordPointer(4, GL_FLOAT, 0, coords[set]);
+            }
+            glDrawElements(GL_QUADS, n, GL_UNSIGNED_INT, indices);
+            for (int set = sets - 1; set >= 0; --set) {
+                gl.glClientActiveTextureARB(GL_TEXTURE0_ARB + set);
+                glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            }
+            glDisableClientState(GL_VERTEX_ARRAY);
+        };
+
+        beginCombinedDraw(first);
+        setProgramFloat(first, "nearestWeight", nearestWavy);
+        setProgramFloat(first, "plainWeight", plain);
+        setProgramFloat(first, "wavyWeight", firstWavy);
+        drawGrid(first, firstCoords, 8);
+        if (secondWavy > 0) {
+            // Added on top: every term is non-negative, so the framebuffer's clamp after this
+            // draw gives what clamping after each of the straightforward draws gives.
+            gl.glUseProgramObjectARB(second);
+            setProgramFloat(second, "wavyWeight", secondWavy);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            drawGrid(second, secondCoords, 7);
         }
-        setProgramFloat(program, "wavyWeight", wavy);
-        setProgramFloat(program, "plainWeight", plain);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, positions);
-        for (int set = 0; set < 8; ++set) {
-            gl.glClientActiveTextureARB(GL_TEXTURE0_ARB + set);
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, 0, coords[set]);
-        }
-        glDrawElements(GL_QUADS, n, GL_UNSIGNED_INT, indices);
-        for (int set = 7; set >= 0; --set) {
-            gl.glClientActiveTextureARB(GL_TEXTURE0_ARB + set);
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-        glDisableClientState(GL_VERTEX_ARRAY);
         endCombinedDraw(7);
     }
-    leaveAdditiveState(0.25f * c, screenTexture(8), true);
+    leaveAdditiveState(kSecondWavy * c, screenTexture(8), true);
 }
 
 // ---- Mosaic -----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "gfx/ImageDecode.h"
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include <algorithm>
@@ -92,14 +93,15 @@ struct JpegErrors {
     std::jmp_buf jump;
 };
 
-// Errors end decoding; so do warnings, which is how libjpeg reports a file cut short or damaged
-// data. Nothing is printed.
+// Errors end decoding; so does the warning by which libjpeg reports a file cut short (it would
+// fill the rest with grey). Other warnings (stray bytes before a marker and the like) leave a
+// picture that decodes fine and are passed over. Nothing is printed.
 [[noreturn]] void onJpegError(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
 void onJpegMessage(j_common_ptr info, int level) {
-    if (level < 0) onJpegError(info);
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) onJpegError(info);
 }
 
 void onJpegOutput(j_common_ptr) {}

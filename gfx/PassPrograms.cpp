@@ -104,20 +104,38 @@ std::string glowFragment(unsigned terms) {
     return s + "    gl_FragColor = framebufferColour(sum, alpha);\n}\n";
 }
 
+// The first glow2 draw: per level its nearest wavy draw (xy of set i - 2), its first linear wavy
+// draw (zw of that set) and its plain draw (set 7).
 std::string glow2Fragment() {
-    std::string s = "#version 130\nuniform float wavyWeight;\nuniform float plainWeight;\n";
+    std::string s = "#version 130\nuniform float nearestWeight;\nuniform float plainWeight;\n"
+                    "uniform float wavyWeight;\n";
     for (int i = 2; i <= 8; ++i) s += "uniform sampler2D level" + std::to_string(i) + ";\n";
     s += kNearestTexel;
     s += kFramebufferTerms;
     s += "void main() {\n    vec2 uv = gl_TexCoord[7].st;\n    vec3 sum = vec3(0.0);\n";
     for (int i = 2; i <= 8; ++i) {
-        const std::string n = std::to_string(i);
-        s += "    sum += term(nearestTexel(level" + n + ", gl_TexCoord[" + std::to_string(i - 2) +
-             "].st), wavyWeight);\n";
+        const std::string n = std::to_string(i), set = std::to_string(i - 2);
+        s += "    sum += term(nearestTexel(level" + n + ", gl_TexCoord[" + set +
+             "].st), nearestWeight);\n";
         s += "    sum += term(texture2D(level" + n + ", uv).rgb, plainWeight);\n";
+        s += "    sum += term(texture2D(level" + n + ", gl_TexCoord[" + set + "].pq).rgb, wavyWeight);\n";
     }
-    return s + "    float alpha = 7.0 * (alphaTerm(wavyWeight) + alphaTerm(plainWeight));\n"
+    return s + "    float alpha = 7.0 * (alphaTerm(nearestWeight) + alphaTerm(plainWeight) +\n"
+               "                         alphaTerm(wavyWeight));\n"
                "    gl_FragColor = framebufferColour(sum, alpha);\n}\n";
+}
+
+// The second glow2 draw: per level its second linear wavy draw (xy of set i - 2).
+std::string glow2SecondFragment() {
+    std::string s = "#version 130\nuniform float wavyWeight;\n";
+    for (int i = 2; i <= 8; ++i) s += "uniform sampler2D level" + std::to_string(i) + ";\n";
+    s += kFramebufferTerms;
+    s += "void main() {\n    vec3 sum = vec3(0.0);\n";
+    for (int i = 2; i <= 8; ++i) {
+        s += "    sum += term(texture2D(level" + std::to_string(i) + ", gl_TexCoord[" +
+             std::to_string(i - 2) + "].st).rgb, wavyWeight);\n";
+    }
+    return s + "    gl_FragColor = framebufferColour(sum, 7.0 * alphaTerm(wavyWeight));\n}\n";
 }
 
 // Each level is drawn over the screen-sized rectangle shifted by its step in nine directions;
@@ -172,6 +190,7 @@ PassPrograms::~PassPrograms() {
         if (program != 0) gl.glDeleteObjectARB(program);
     }
     if (glow2Program != 0) gl.glDeleteObjectARB(glow2Program);
+    if (glow2SecondProgram != 0) gl.glDeleteObjectARB(glow2SecondProgram);
 }
 
 GLhandleARB PassPrograms::glow(unsigned terms) {
@@ -188,6 +207,14 @@ GLhandleARB PassPrograms::glow2() {
         glow2Program = buildPassProgram(vertexShader(8), glow2Fragment(), 7, 8);
     }
     return glow2Program;
+}
+
+GLhandleARB PassPrograms::glow2Second() {
+    if (!glow2SecondBuilt) {
+        glow2SecondBuilt = true;
+        glow2SecondProgram = buildPassProgram(vertexShader(7), glow2SecondFragment(), 7, 7);
+    }
+    return glow2SecondProgram;
 }
 
 GLhandleARB PassPrograms::mosaic(unsigned terms) {

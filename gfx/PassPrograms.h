@@ -19,8 +19,11 @@ public:
 
     // Glow: bit 0 of `terms` samples the dimmed screen copy, bit i (2 .. 9) pyramid level i.
     GLhandleARB glow(unsigned terms);
-    // Glow2: levels 2 .. 8, each sampled nearest at its own wavy coordinates and linear.
+    // Glow2, first draw: levels 2 .. 8, each sampled nearest at its first wavy coordinates,
+    // linear at its second wavy coordinates and linear unbent.
     GLhandleARB glow2();
+    // Glow2, second draw (added on top): each level linear at its third wavy coordinates.
+    GLhandleARB glow2Second();
     // Mosaic: bit 0 samples level k, bit 1 level k - 1, at nine offsets, nearest and linear.
     GLhandleARB mosaic(unsigned terms);
 
@@ -29,6 +32,8 @@ private:
     std::map<unsigned, GLhandleARB> mosaicPrograms;
     GLhandleARB glow2Program = 0;
     bool glow2Built = false;
+    GLhandleARB glow2SecondProgram = 0;
+    bool glow2SecondBuilt = false;
 };
 
 // The programs of the current screen texture set (created on first use); null without a set.

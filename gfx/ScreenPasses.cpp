@@ -225,7 +225,7 @@ void drawTextureTiled(float a, float b, Texture* texture) {
     resetState();
 }
 
-void drawTiles(float c, int vw, int vh, int cols, int rows, int n, int pattern) {
+void drawTiles(float c, int vw, int vh, int cols, int rows, int n, int64_t pattern) {
     setFlat2D(vw, vh);
     Texture* texture = screenTexture(n);
     if (texture != nullptr && cols > 0 && rows > 0) {

@@ -3,6 +3,7 @@
 // bounce, line distortion, multiply, invert, blend). They draw into the back buffer through the
 // textures of `theScreenTextures`; w x h is its screen size. Main thread, render context current.
 #pragma once
+#include <cstdint>
 
 class ParamBlock;
 class Texture;
@@ -64,7 +65,7 @@ void drawTextureWavy(float alpha, float phase, int vw, int vh, Texture* texture)
 void drawTextureTiled(float a, float b, Texture* texture);
 // A cols x rows grid of copies of the screen copy in texture n, some dimmed by `pattern`; ends
 // with resetState().
-void drawTiles(float c, int vw, int vh, int cols, int rows, int n, int pattern);
+void drawTiles(float c, int vw, int vh, int cols, int rows, int n, int64_t pattern);
 // Levels 2 .. 9 of the blur pyramid from the screen copy in texture 23 (512 x 256 down to 4 x 4);
 // overwrites the lower-left 512 x 256 pixels of the back buffer, which callers redraw.
 void buildPyramid();

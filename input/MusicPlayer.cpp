@@ -32,6 +32,9 @@ bool MusicDecoder::open(const std::string& path) {
     mpg123_handle* h = mpg123_new(nullptr, &error);
     if (h == nullptr) return false;
     mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // A damaged stretch of the file is skipped however long it is: the decoder searches on to
+    // the next good frame header instead of giving up after its default 1 KB.
+    mpg123_param(h, MPG123_RESYNC_LIMIT, -1, 0.0);
     // One output format whatever the file holds: mono is doubled, other rates are resampled.
     mpg123_format_none(h);
     if (mpg123_format(h, kSampleRate, MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK ||
@@ -72,12 +75,22 @@ int MusicDecoder::read(int16_t* out, int frames) {
     size_t total = 0;
     const size_t wanted = size_t(frames) * frameBytes;
     auto* bytes = reinterpret_cast<unsigned char*>(out);
+    // Errors in a row without any sound between them before the rest counts as lost.
+    constexpr int kMaxErrorsInARow = 64;
+    int errors = 0;
     while (total < wanted) {
         size_t done = 0;
         const int result = mpg123_read(handle, bytes + total, wanted - total, &done);
         total += done;
+        if (done > 0) errors = 0;
         if (result == MPG123_NEW_FORMAT) continue;  // the format is fixed; nothing changes
-        if (result != MPG123_OK) break;             // end of the music, or damage
+        if (result == MPG123_DONE) break;           // the end of the music
+        if (result != MPG123_OK) {
+            // A damaged frame: the decoder resynchronises on the next read, and the music
+            // plays on after the gap.
+            if (++errors > kMaxErrorsInARow) break;
+            continue;
+        }
         if (done == 0) break;
     }
     return int(total / frameBytes);

@@ -1,5 +1,6 @@
 // VideoSource on FFmpeg: demuxing, decoding and scaling on the streaming thread, paced by the
-// engine clock (platform::ticks), so on the fixed-step clock the video follows show time.
+// engine clock (platform::ticks), so on the fixed-step clock the video follows show time; frames
+// that fall behind it are skipped.
 #include "input/VideoSource.h"
 
 extern "C" {
@@ -208,10 +209,34 @@ VideoSource::Decoded VideoSource::decodeNext() {
 
 bool VideoSource::convertFrame() {
     if (frame->width <= 0 || frame->height <= 0 || frame->format < 0) return false;
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-                                  outWidth, outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                  nullptr, nullptr);
+    // The full-range ("J") YUV formats some decoders give (MJPEG) are deprecated in the scaler,
+    // which warns about them on every frame: hand it the plain format and say the range.
+    AVPixelFormat format = AVPixelFormat(frame->format);
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P, fullRange = true; break;
+        case AV_PIX_FMT_YUVJ411P: format = AV_PIX_FMT_YUV411P, fullRange = true; break;
+        default: break;
+    }
+    SwsContext* previous = scaler;
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, format, outWidth,
+                                  outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                  nullptr);
     if (scaler == nullptr) return false;
+    if (scaler != previous || fullRange != scalerFullRange) {
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int sourceRange = 0, destinationRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange,
+                                     &brightness, &contrast, &saturation) >= 0) {
+            sws_setColorspaceDetails(scaler, inverse, fullRange ? 1 : 0, table, destinationRange,
+                                     brightness, contrast, saturation);
+        }
+        scalerFullRange = fullRange;
+    }
     // Written bottom-up: the last row of the buffer is the top of the picture, the layout the
     // texture upload expects (row 0 at texture coordinate 0, drawn at the bottom).
     const int stride = outWidth * 4;
@@ -379,8 +404,22 @@ void VideoSource::streamLoop() {
             std::lock_guard<std::mutex> lock(mutex);
             due = originTick + uint32_t(loopOffsetMs + frameMs);
         }
+        // Behind show time (the owner takes at most one frame per drawn frame, and its frames
+        // may be further apart than the video's): a frame whose successor is due already is
+        // passed over, so the picture keeps up with the show and its music.
+        // The check is made again once the frame is due: the clock may have moved on while
+        // this thread waited (on the fixed-step clock, by a whole engine frame).
+        const int32_t frameLength = int32_t(std::llround(frameDurationMs));
+        if (int32_t(platform::ticks() - due) >= frameLength) {
+            haveFrame = false;
+            continue;
+        }
         setState(State::Waiting, due);
         if (!waitForDue(due)) continue;  // stop, seek or pause: the frame is kept
+        if (int32_t(platform::ticks() - due) >= frameLength) {
+            haveFrame = false;
+            continue;
+        }
         {
             std::lock_guard<std::mutex> lock(mutex);
             state = State::Delivering;

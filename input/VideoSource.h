@@ -53,7 +53,8 @@ class VideoSource {
     int height() const { return outHeight; }
     double frameRate() const { return rate; }
 
-    // Starts the streaming thread, which calls `proc` for every frame when it is due.
+    // Starts the streaming thread, which calls `proc` for every frame when it is due. A frame
+    // whose successor is already due when it is decoded (the owner fell behind) is skipped.
     bool run(FrameProc proc);
     void pause();
     void resume();
@@ -98,6 +99,7 @@ class VideoSource {
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
+    bool scalerFullRange = false;  // the range the scaler was last told the source has
     int streamIndex = -1;
     double timeBase = 0.0;  // seconds per timestamp unit
     bool draining = false;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +14,21 @@ namespace platform {
 namespace {
 std::atomic<bool> verboseOn{false};
 bool started = false;
+// Written by the signal handler: lock-free, so setting it there is safe.
+std::atomic<bool> interruptFlag{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void onInterrupt(int) { interruptFlag.store(true, std::memory_order_relaxed); }
 }  // namespace
+
+void catchInterrupts() {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+}
+
+bool interrupted() { return interruptFlag.load(std::memory_order_relaxed); }
+
+void clearInterrupt() { interruptFlag.store(false, std::memory_order_relaxed); }
 
 void useOffscreen() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -24,6 +24,13 @@ void showErrorBox(const std::string& caption, const std::string& text);
 // Shows or hides the mouse cursor over every window.
 void showCursor(bool show);
 
+// Ctrl+C and termination requests: after catchInterrupts(), SIGINT and SIGTERM only set a flag
+// that the frame loops poll (they end as if Escape were pressed; a recording is finished with
+// what it holds). clearInterrupt() forgets a request.
+void catchInterrupts();
+bool interrupted();
+void clearInterrupt();
+
 // Developer diagnostics on standard error, only when verbose mode is on (--verbose).
 void setVerbose(bool on);
 bool verbose();

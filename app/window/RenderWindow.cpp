@@ -52,6 +52,7 @@ RenderWindow::~RenderWindow() {
 
 bool RenderWindow::create(HostWindow* host, int w, int h, int flip) {
     active = false;
+    mainThread = std::this_thread::get_id();
     requestedWidth = width = w;
     requestedHeight = height = h;
     platform::setGlAttributes();
@@ -124,10 +125,11 @@ bool RenderWindow::toggleDisplayMode(int flip) {
     if (windowed == 1) {
         hwnd.setFullscreen(false, 0);
         hwnd.setTopmost(false);
-        // The window comes back at its remembered place; like a framed window of the
-        // requested size, its client area is smaller by the border and caption.
-        width -= 8;
-        height -= 27;
+        // The window comes back at its remembered place. Here a window's size is its drawable
+        // area (the frame lies outside it), so the window takes the requested size and shows
+        // the back buffer one to one.
+        width = requestedWidth;
+        height = requestedHeight;
         hwnd.setSize(width < 1 ? 1 : width, height < 1 ? 1 : height);
         hwnd.setPosition(savedX, savedY);
         hwnd.show();
@@ -178,6 +180,7 @@ void RenderWindow::handleMessage(const platform::Event& event) {
 }
 
 void RenderWindow::pumpMessages() {
+    showPendingErrors();
     platform::pumpEvents();
     platform::Event event;
     while (hwnd.valid() && platform::takeEvent(hwnd.id(), event)) handleMessage(event);
@@ -255,10 +258,24 @@ void RenderWindow::releaseContext() {
 }
 
 void RenderWindow::reportError(const std::string& text) {
+    if (std::this_thread::get_id() != mainThread) {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        pendingErrors.push_back(text);
+        return;
+    }
     platform::showCursor(true);
     platform::showErrorBox("Error", text);
     errorReported = true;
     quitRequested = 1;
+}
+
+void RenderWindow::showPendingErrors() {
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        texts.swap(pendingErrors);
+    }
+    for (const std::string& text : texts) reportError(text);
 }
 
 // ---- Extensions --------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #pragma once
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/window/GlTable.h"
 #include "engine/InputState.h"
@@ -51,8 +53,12 @@ public:
     void releaseContext();
 
     // Shows `text` in a box titled "Error" (standard error with no display); sets
-    // quitRequested, which ends the frame loops.
+    // quitRequested, which ends the frame loops. Windowing belongs to the main thread: called
+    // on another thread (a loader job), the text waits until the main thread pumps messages or
+    // calls showPendingErrors(), which shows it and sets quitRequested then.
     void reportError(const std::string& text);
+    // Main thread: shows the errors other threads reported since the last call.
+    void showPendingErrors();
 
     bool toggleDisplayMode(int flip);
 
@@ -99,6 +105,11 @@ public:
     GLuint depthBuffer = 0;
 
 private:
+    // The thread that created the window (the main thread) and the errors other threads left.
+    std::thread::id mainThread = std::this_thread::get_id();
+    std::mutex pendingMutex;
+    std::vector<std::string> pendingErrors;
+
     void setupGl(int w, int h);
     bool createBackBuffer();
     void loadExtensions();

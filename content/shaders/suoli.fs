@@ -9,22 +9,20 @@ uniform vec3 coloradj;
 
 varying vec3 surface;
 varying vec3 normal;
+varying vec3 tangent;
+varying vec3 bitangent;
 varying vec3 lamp;
 varying vec3 keyLight;
 
-// The normal map's tangent frame at this point, from how position and texture coordinates
-// change across the screen, so no tangents need to be sent with the tube.
-mat3 tangentFrame(vec3 n, vec3 p, vec2 uv) {
-    vec3 dpx = dFdx(p);
-    vec3 dpy = dFdy(p);
-    vec2 duvx = dFdx(uv);
-    vec2 duvy = dFdy(uv);
-    vec3 dpyPerp = cross(dpy, n);
-    vec3 dpxPerp = cross(n, dpx);
-    vec3 t = dpyPerp * duvx.x + dpxPerp * duvy.x;
-    vec3 b = dpyPerp * duvx.y + dpxPerp * duvy.y;
-    float scale = inversesqrt(max(max(dot(t, t), dot(b, b)), 1e-20));
-    return mat3(t * scale, b * scale, n);
+// The normal map's frame at this point: the tangent and bitangent that come with the geometry,
+// made perpendicular to the (possibly turned) normal. They vary smoothly over the tube, so the
+// lighting shows no triangle edges.
+mat3 tangentFrame(vec3 n) {
+    vec3 t = tangent - n * dot(n, tangent);
+    vec3 b = bitangent - n * dot(n, bitangent);
+    t *= inversesqrt(max(dot(t, t), 1e-20));
+    b *= inversesqrt(max(dot(b, b), 1e-20));
+    return mat3(t, b, n);
 }
 
 void main() {
@@ -38,7 +36,7 @@ void main() {
     // The wall as seen from inside: turn the normal towards the viewer.
     vec3 n = normalize(normal);
     if (dot(n, V) < 0.0) n = -n;
-    vec3 N = normalize(tangentFrame(n, surface, uv) * bump);
+    vec3 N = normalize(tangentFrame(n) * bump);
 
     // Head lamp at the eye, fading with depth.
     float head = max(dot(N, V), 0.0) / (1.0 + 0.015 * distance * distance);

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -21,6 +22,7 @@ struct Probe {
     int height = 0;
     bool hasAudio = false;
     double audioSeconds = 0;
+    double videoSeconds = 0;  // end of the last picture
 };
 
 // Decodes the whole file and counts what it holds.
@@ -44,8 +46,12 @@ Probe probe(const std::string& path) {
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     int64_t audioDuration = 0;
+    int64_t videoEnd = 0;
     while (av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == v) {
+            if (packet->pts != AV_NOPTS_VALUE) {
+                videoEnd = std::max(videoEnd, packet->pts + packet->duration);
+            }
             avcodec_send_packet(codec, packet);
             while (avcodec_receive_frame(codec, frame) == 0) ++p.videoFrames;
         } else if (packet->stream_index == a) {
@@ -58,6 +64,7 @@ Probe probe(const std::string& path) {
         while (avcodec_receive_frame(codec, frame) == 0) ++p.videoFrames;
     }
     if (a >= 0) p.audioSeconds = audioDuration * av_q2d(format->streams[a]->time_base);
+    if (v >= 0) p.videoSeconds = videoEnd * av_q2d(format->streams[v]->time_base);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
@@ -108,4 +115,33 @@ TEST(VideoRecorder, AnUnfinishedRecordingKeepsThePreviousFile) {
     }
     EXPECT_EQ(std::filesystem::file_size(path), 8u);
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+}
+
+TEST(VideoRecorder, PicturesAndMusicStayTogetherWhenTheStepDoesNotDivideASecond) {
+    // 20 s of show at fixed steps of 30 and 60 ms: each picture lasts exactly one step and each
+    // brings one step of music, so the video ends with the audio, to within one frame.
+    for (int step : {30, 60, 40}) {
+        SCOPED_TRACE(step);
+        const std::string path = testing::TempDir() + "recorder_step.mp4";
+        std::filesystem::remove(path);
+        VideoRecorder recorder;
+        ASSERT_TRUE(recorder.openFrameMs(path, 64, 48, step, true)) << recorder.error();
+        std::vector<uint8_t> picture(64 * 48 * 4, 90);
+        const int frames = (20000 + step / 2) / step;
+        int64_t samplesSoFar = 0;
+        for (int f = 1; f <= frames; ++f) {
+            const int64_t to = int64_t(f) * step * 44100 / 1000;
+            std::vector<int16_t> sound(size_t(to - samplesSoFar) * 2, 0);
+            ASSERT_TRUE(recorder.addFrame(picture.data()));
+            ASSERT_TRUE(recorder.addAudio(sound.data(), int(to - samplesSoFar)));
+            samplesSoFar = to;
+        }
+        ASSERT_TRUE(recorder.finish()) << recorder.error();
+        const Probe p = probe(path);
+        EXPECT_EQ(p.videoFrames, frames);
+        const double shown = frames * step / 1000.0;
+        EXPECT_NEAR(p.videoSeconds, shown, step / 1000.0);
+        EXPECT_NEAR(p.audioSeconds, shown, step / 1000.0);
+        EXPECT_NEAR(p.videoSeconds, p.audioSeconds, step / 1000.0);
+    }
 }

@@ -129,6 +129,42 @@ TEST(RenderWindow, ComesUpWithGlslAndDrawsAQuad) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST(RenderWindow, AWindowedWindowShowsTheBackBufferOneToOne) {
+    // The window's drawable area is the requested 800 x 600, so present() copies the picture
+    // unscaled, without bars.
+    RenderWindow& w = testWindow();
+    EXPECT_EQ(w.windowed, 1);
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 600);
+    int dw = 0, dh = 0;
+    w.hwnd.drawableSize(dw, dh);
+    EXPECT_EQ(dw, 800);
+    EXPECT_EQ(dh, 600);
+}
+
+TEST(RenderWindow, AnErrorFromAnotherThreadIsShownByTheMainThread) {
+    // Windowing is the main thread's: a loader thread's report waits until the main thread
+    // pumps messages, which shows it and ends the show then.
+    RenderWindow& w = testWindow();
+    ASSERT_EQ(w.quitRequested, 0);
+    testing::internal::CaptureStderr();
+    std::thread loader([&] { w.reportError("cannot load 3dobject data/x.ob3"); });
+    loader.join();
+    const std::string onTheLoaderThread = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(onTheLoaderThread, "");
+    EXPECT_EQ(w.quitRequested, 0);
+    EXPECT_FALSE(w.errorReported);
+    testing::internal::CaptureStderr();
+    w.pumpMessages();
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("cannot load 3dobject data/x.ob3"), std::string::npos) << shown;
+    EXPECT_EQ(w.quitRequested, 1);
+    EXPECT_TRUE(w.errorReported);
+    w.pumpMessages();  // shown once only
+    w.quitRequested = 0;
+    w.errorReported = false;
+}
+
 TEST(RenderWindow, TextureMadeOnALoaderThreadIsDrawnByTheMainContext) {
     RenderWindow& w = testWindow();
     GLuint texture = 0;

@@ -74,8 +74,13 @@ TEST_F(ArchiveReaderTest, WrongOrMissingPasswordGivesNothing) {
         SCOPED_TRACE(password);
         for (const char* member : {"preset_0.prl", "tiny.txt"}) {
             Bytes out = bytesOf("left over");
-            EXPECT_FALSE(extractArchiveMember(archive, member, password, out));
+            std::string problem;
+            EXPECT_FALSE(extractArchiveMember(archive, member, password, out, &problem));
             EXPECT_TRUE(out.empty());
+            // One line that names the problem, never a password.
+            EXPECT_NE(problem.find("password is wrong"), std::string::npos) << problem;
+            EXPECT_EQ(problem.find(kPassword), std::string::npos) << problem;
+            if (*password) EXPECT_EQ(problem.find(password), std::string::npos) << problem;
         }
     }
 }
@@ -95,8 +100,10 @@ TEST_F(ArchiveReaderTest, DamagedMemberIsRefused) {
         writeFile(damaged, bytes);
 
         Bytes out;
-        EXPECT_FALSE(extractArchiveMember(damaged, stored, kPassword, out));
+        std::string problem;
+        EXPECT_FALSE(extractArchiveMember(damaged, stored, kPassword, out, &problem));
         EXPECT_TRUE(out.empty());
+        EXPECT_NE(problem.find("damaged"), std::string::npos) << problem;
         EXPECT_TRUE(extractArchiveMember(damaged, "deepness_loota2.ob3", kPassword, out));
         EXPECT_EQ(out, box);
     }
@@ -112,9 +119,22 @@ TEST_F(ArchiveReaderTest, MissingBrokenOrTruncatedArchiveGivesNothing) {
     for (const std::string& path : {scratch.file("none.job"), garbage, truncated, folder}) {
         SCOPED_TRACE(path);
         Bytes out = bytesOf("left over");
-        EXPECT_FALSE(extractArchiveMember(path, "preset_0.prl", kPassword, out));
+        std::string problem;
+        EXPECT_FALSE(extractArchiveMember(path, "preset_0.prl", kPassword, out, &problem));
         EXPECT_TRUE(out.empty());
+        // A missing archive is no problem worth a word (there is simply no fallback); one that
+        // is there but unreadable is named.
+        if (path == scratch.file("none.job")) {
+            EXPECT_TRUE(problem.empty()) << problem;
+        } else {
+            EXPECT_NE(problem.find("cannot be read"), std::string::npos) << problem;
+        }
     }
+    // A member that is not there is no problem either.
+    Bytes out;
+    std::string problem = "left over";
+    EXPECT_FALSE(extractArchiveMember(archive, "missing.prl", kPassword, out, &problem));
+    EXPECT_TRUE(problem.empty());
 }
 
 TEST_F(ArchiveReaderTest, ConcurrentExtractionsDoNotInterfere) {

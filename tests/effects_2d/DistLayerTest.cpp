@@ -3,6 +3,7 @@
 // offscreen context.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "effects/DistLayer.h"
@@ -29,6 +30,33 @@ TEST(DistLayerBands, StayOnTheScreenAndInsideTheCopy) {
     EXPECT_DOUBLE_EQ(last.source, 0.4625);
     EXPECT_DOUBLE_EQ(last.top, 0.925);
     EXPECT_FLOAT_EQ(last.grey, 0.55f);
+}
+
+TEST(DistLayerBands, EachIntegralDrivesItsOwnTerm) {
+    // Slot 10's integral moves only the source offset (f), slot 11's only the screen position
+    // (e), slot 12's only the height (d); band 1 has c = 1.6.
+    const double c = 0.3 * 1 * 1 + 1.3;
+    auto expected = [&](double t10, double t11, double t12) {
+        const double d = std::sin(c * t12 * 0.00135), e = std::cos(c * t11 * 0.001),
+                     f = std::sin(-c * t10 * 0.000123);
+        const double h = 0.3 * (0.5 + 0.5 * d) * (0.5 + 0.5 * d);
+        return DistBand{(1 - h) * (0.5 + 0.5 * f), (1 - h) * (0.5 + 0.5 * e), h, 0.97f};
+    };
+    const struct {
+        double t10, t11, t12;
+    } cases[] = {{0, 0, 0}, {3000, 0, 0}, {0, 700, 0}, {0, 0, 500}, {-2500, 1300, 250}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.t10 << " " << k.t11 << " " << k.t12);
+        const DistBand got = distBand(1, k.t10, k.t11, k.t12);
+        const DistBand want = expected(k.t10, k.t11, k.t12);
+        EXPECT_NEAR(got.source, want.source, 1e-9);
+        EXPECT_NEAR(got.top, want.top, 1e-9);
+        EXPECT_NEAR(got.height, want.height, 1e-9);
+        EXPECT_FLOAT_EQ(got.grey, want.grey);
+    }
+    // Only slot 10 moves the source: with it at 0 the source sits at (1 - h) / 2.
+    const DistBand moved = distBand(1, 0, 700, 500);
+    EXPECT_NEAR(moved.source, (1 - moved.height) / 2, 1e-12);
 }
 
 namespace {

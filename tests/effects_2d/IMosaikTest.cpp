@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "effects/IMosaik.h"
 #include "engine/ParamBlock.h"
@@ -128,5 +129,35 @@ TEST(IMosaikRender, CellsFollowTheirOwnPartOfThePicture) {
         EXPECT_TRUE(near(right, choice == 0 ? kFirstPhoto : kFirstTile, 12)) << describe(right);
         saveBackBuffer(testing::TempDir() + "effects_2d_imosaik_" + std::to_string(choice) +
                        ".png");
+    }
+}
+
+TEST(IMosaikRender, TheRightColumnAndTopRowsShowTheirOwnPicture) {
+    // A picture red to its edges: every cell and every photograph pixel, the last column and
+    // the top rows included, reads red, not what lies beyond the window in the screen copy.
+    useScreenTextures();
+    std::unique_ptr<IMosaik> effect;
+    {
+        ScratchWorkDir dir;
+        writeMosaikPictures();
+        effect = std::make_unique<IMosaik>();
+    }
+    ParamBlock block;
+    effect->describe(block);
+    for (int choice : {0, 1}) {
+        SCOPED_TRACE(choice == 0 ? "photographs" : "tiles");
+        block.slots[10].choice = choice;
+        fillScreen(Rgba{255, 0, 0, 255});
+        effect->render(block);
+        const Rgba top = choice == 0 ? kLastPhotoTop : kLastTile;
+        const Rgba bottom = choice == 0 ? kLastPhotoBottom : kLastTile;
+        // The outermost pixel row and column are left out: there the drawing of the whole
+        // target blends its edge with the clamp border.
+        for (auto [x, y, want] : {std::tuple{kW - 2, 150, bottom}, std::tuple{kW - 6, 20, bottom},
+                                  std::tuple{kW - 2, 450, top}, std::tuple{400, kH - 2, top},
+                                  std::tuple{kW - 2, kH - 2, top}, std::tuple{1, 1, bottom}}) {
+            const Rgba got = readPixel(x, y);
+            EXPECT_TRUE(near(got, want, 12)) << x << "," << y << ": " << describe(got);
+        }
     }
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "effects/Deepness.h"
+#include "effects/DeepnessLogic.h"
 #include "gfx/LoaderJob.h"
 #include "tests/effects_3d_a/ThreeDTestSupport.h"
 
@@ -28,6 +30,91 @@ TEST(DeepnessLogic, StageRotationSteppedByTriggers) {
         EXPECT_DOUBLE_EQ(r.z, c.z);
     }
     EXPECT_FALSE(stageRotation(-7).active);  // g = -1: no rotation
+}
+
+TEST(DeepnessLogic, BoxStretchRingRadiusAndTwist) {
+    // Stretch from s = count + choice and w = 100 x slider1 (here 50: Q = 0.9, P(0.003) = 1.225,
+    // P(0.0015) = 1.05625), by c = 2 s mod 16.
+    const struct {
+        int s;
+        double x, y, z;
+    } stretches[] = {{0, 0.9, 0.9, 1.225},    {2, 0.9, 1.225, 0.9}, {4, 1.225, 0.9, 0.9},
+                     {6, 1.05625, 1.05625, 0.9}, {1, 1, 1, 1},        {8, 0.9, 0.9, 1.225}};
+    for (const auto& c : stretches) {
+        const BoxStretch b = boxStretch(c.s, 0.5);
+        EXPECT_NEAR(b.x, c.x, 1e-9) << "s " << c.s;
+        EXPECT_NEAR(b.y, c.y, 1e-9) << "s " << c.s;
+        EXPECT_NEAR(b.z, c.z, 1e-9) << "s " << c.s;
+    }
+
+    // Ring radius by stage mod 4; r = 15 - |15 - i|, R0 = r^5 / 1200 + 150.
+    const struct {
+        int i;
+        double timer, stage;
+        bool scope;
+        double radius;
+    } radii[] = {
+        {10, 1000, 0, false, 150 + 1000 * std::fabs(std::tan(0.1 - 0.5))},
+        {2, 0, 1, false, 150 + (1000 * std::fabs(std::tan(-0.1)) + 300 * std::sin(-2.1547 * 2)) * 0.5},
+        {0, 0, 2, false, 150},
+        {15, 0, 2, false, 150 + 759375.0 / 1200},
+        {17, 0, 6, false, 150 + std::pow(13, 5) / 1200},
+        {15, 0, 3, false, 2 * (150 + 759375.0 / 1200) + 1},
+        {15, 0, 3, true, 150 + 20 * 2 * 3},  // scope: gain 2, band 3
+    };
+    for (const auto& c : radii) {
+        EXPECT_NEAR(ringRadius(c.i, c.timer, c.stage, c.scope, 2, 3.0f), c.radius, 1e-3)
+            << "ring " << c.i << " stage " << c.stage;
+    }
+
+    // The box wave and the twist: offset 0.5, threshold 10, S = 6 gives u = -4.
+    EXPECT_NEAR(boxWave(16), 12, 1e-5);
+    EXPECT_NEAR(boxWave(0), 6, 1e-6);
+    const BoxSeed seed{0.5f, 10.0f};
+    EXPECT_NEAR(ringTwist(seed, 6, 20, 100), -0.2, 1e-6);
+    EXPECT_NEAR(ringTwist(seed, 6, 100, 300), -0.2 + (400.0 - 128) / 320 * 0.9 * -4 * 0.5, 1e-6);
+    EXPECT_NEAR(ringTwist(seed, 6, 200, 448), -2, 1e-6);
+    EXPECT_NEAR(ringTwist(seed, 9, 200, 448), -0.5, 1e-6);
+    EXPECT_EQ(ringTwist(seed, 12, 200, 448), 0);  // above the threshold: no twist
+}
+
+TEST(DeepnessLogic, CannonsBurnScaleAndWarpShells) {
+    // P = (4 m / 128)^2 x 2000: m = 16 gives 500.
+    const CannonPlacement early = cannonPlacement(16, 60);
+    EXPECT_TRUE(early.cannon1Moved);
+    EXPECT_NEAR(early.cannon1Z, 1500, 1e-9);
+    EXPECT_NEAR(early.cannon2Z, -3500, 1e-9);
+    const CannonPlacement at128 = cannonPlacement(32, 128);
+    EXPECT_TRUE(at128.cannon1Moved);
+    EXPECT_NEAR(at128.cannon1Z, 0, 1e-9);
+    EXPECT_NEAR(at128.cannon2Z, -2000, 1e-9);
+    const CannonPlacement late = cannonPlacement(40, 129);
+    EXPECT_FALSE(late.cannon1Moved);
+    EXPECT_NEAR(late.cannon2Z, -2000, 1e-9);
+
+    // Burn scale from trunc(0.001 x integral) mod 16.
+    const struct {
+        double integral;
+        float f;
+    } burns[] = {{10000, 0.025f}, {11000, 1},     {12500, 2},  {13999, 4},
+                 {26000, 0.025f}, {5000, 1},      {14000, 1},  {29000, 4}};
+    for (const auto& c : burns) EXPECT_FLOAT_EQ(burnScale(c.integral), c.f) << c.integral;
+
+    // Warp shells: alpha 0.03 ((4 m - 1164) / 244)^2 before o reaches 1408, then 0.075.
+    std::vector<TubeSpec> tubes;
+    warpShells(300, 1000, tubes);
+    ASSERT_EQ(tubes.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(tubes[i].alpha, 0.03 * std::pow((1200.0 - 1164) / 244, 2), 1e-6);
+        EXPECT_EQ(tubes[i].n, 3 + i);
+        EXPECT_FLOAT_EQ(tubes[i].radius, 3000 + 100 * i);
+        EXPECT_FLOAT_EQ(tubes[i].z0, -16000 + 1000 * i);
+        EXPECT_FLOAT_EQ(tubes[i].z1, 15000 + 1000 * i);
+    }
+    tubes.clear();
+    warpShells(300, 1408, tubes);
+    ASSERT_EQ(tubes.size(), 3u);
+    EXPECT_FLOAT_EQ(tubes[0].alpha, 0.075f);
 }
 
 TEST(DeepnessLogic, LightTubePatternFromChoiceAndCount) {

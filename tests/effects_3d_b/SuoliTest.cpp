@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "effects/Suoli.h"
+#include "app/window/RenderWindow.h"
 #include "engine/ParamBlock.h"
+#include "gfx/Texture.h"
 #include "tests/effects_3d_b/Effects3dTestSupport.h"
 
 TEST(SuoliLogic, TextureChoiceWrapsIntoTheListsAndFollowsTheSwitches) {
@@ -121,6 +127,43 @@ TEST(SuoliLogic, TubesWrapTheirPictureOnceAtScaleOne) {
     EXPECT_FLOAT_EQ(cylinder[4 * 49 + 2].s, 1);  // the last quad of a ring closes the circle
 }
 
+TEST(SuoliLogic, TangentsFollowTheTextureAcrossTheSurface) {
+    // Each corner's tangent points where s grows and its bitangent where t grows, both unit
+    // length and in the surface (perpendicular to the normal), for both tubes and both signs of
+    // the scales. Neighbouring corners along s and t show the direction.
+    auto dot = [](float ax, float ay, float az, float bx, float by, float bz) {
+        return ax * bx + ay * by + az * bz;
+    };
+    for (float scale : {1.0f, -2.0f}) {
+        const std::vector<TubeVertex> torus = torusStrips(0.25f, scale, scale);
+        const std::vector<TubeVertex> cylinder = cylinderQuads(0.25f, scale, scale);
+        for (const std::vector<TubeVertex>* tube : {&torus, &cylinder}) {
+            for (const TubeVertex& v : *tube) {
+                EXPECT_NEAR(dot(v.tx, v.ty, v.tz, v.tx, v.ty, v.tz), 1, 1e-5);
+                EXPECT_NEAR(dot(v.bx, v.by, v.bz, v.bx, v.by, v.bz), 1, 1e-5);
+                EXPECT_NEAR(dot(v.tx, v.ty, v.tz, v.nx, v.ny, v.nz), 0, 1e-5);
+                EXPECT_NEAR(dot(v.bx, v.by, v.bz, v.nx, v.ny, v.nz), 0, 1e-5);
+            }
+        }
+        // Torus: corners 0 and 1 of a strip share t and differ in s; corners 0 and 2 share s.
+        for (int k = 0; k < kTorusStripCount; ++k) {
+            const TubeVertex& a = torus[k * kTorusStripLength];
+            const TubeVertex& b = torus[k * kTorusStripLength + 1];
+            const TubeVertex& c = torus[k * kTorusStripLength + 2];
+            EXPECT_GT((a.s - b.s) * dot(a.x - b.x, a.y - b.y, a.z - b.z, a.tx, a.ty, a.tz), 0);
+            EXPECT_GT((c.t - a.t) * dot(c.x - a.x, c.y - a.y, c.z - a.z, a.bx, a.by, a.bz), 0);
+        }
+        // Cylinder quad corners: 0 and 3 share t, 0 and 1 share s.
+        for (size_t q = 0; q < cylinder.size(); q += 4) {
+            const TubeVertex& a = cylinder[q];
+            const TubeVertex& b = cylinder[q + 1];
+            const TubeVertex& d = cylinder[q + 3];
+            EXPECT_GT((d.s - a.s) * dot(d.x - a.x, d.y - a.y, d.z - a.z, a.tx, a.ty, a.tz), 0);
+            EXPECT_GT((b.t - a.t) * dot(b.x - a.x, b.y - a.y, b.z - a.z, a.bx, a.by, a.bz), 0);
+        }
+    }
+}
+
 namespace {
 
 class SuoliRender : public ::testing::Test {
@@ -218,4 +261,66 @@ TEST_F(SuoliRender, WithoutAProgramTheFixedPipelineDrawsTheTube) {
     EXPECT_NEAR(r, loaded(200) * loaded(128) / 255, 3);
     EXPECT_NEAR(g, loaded(120) * loaded(128) / 255, 3);
     EXPECT_NEAR(bl, loaded(100), 3);
+}
+
+TEST_F(SuoliRender, ATiltedNormalMapLightsTheTorusWithoutFacets) {
+    // A normal map that leans every normal the same way along the tangent: lit through a frame
+    // that jumps at triangle edges, the wall shows steps of many levels between neighbouring
+    // pixels; through the tube's own smooth frame it stays smooth.
+    Suoli effect;
+    ASSERT_GT(effect.program, 0);
+    auto tilted = std::make_unique<unsigned char[]>(3);
+    tilted[0] = 230, tilted[1] = 128, tilted[2] = 190;
+    effect.normalMaps[0] = std::make_unique<Texture>(std::move(tilted), 1, 1, 24, 2);
+    effect.colourTextures[0] = nullptr;  // plain white
+    ParamBlock b = block(effect);
+    const ScreenPixels f = draw(effect, b);
+    snapshot("suoli-tilted");
+    int steps = 0;
+    for (int y = 40; y < kH - 40; y += 3) {
+        for (int x = 40; x < kW - 40; ++x) {
+            const Rgba p = f.at(x, y), q = f.at(x + 1, y), r = f.at(x, y + 1);
+            if (std::abs(p.g - q.g) > 12 || std::abs(p.g - r.g) > 12) ++steps;
+        }
+    }
+    EXPECT_LT(steps, 40);
+}
+
+TEST_F(SuoliRender, DrawsTheSameWhateverBlendingThePassBeforeLeft) {
+    Suoli effect;
+    ParamBlock b = block(effect);
+    const ScreenPixels clean = draw(effect, b);
+    // A glow leaves additive blending on; the tube must not be mixed with the screen below.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    const ScreenPixels afterGlow = draw(effect, b);
+    glDisable(GL_BLEND);
+    EXPECT_EQ(maxColourDifference(clean, afterGlow), 0);
+}
+
+TEST_F(SuoliRender, AShaderThatDoesNotCompileFallsBackToTheFixedPipeline) {
+    // The program is built when the effect loads; a broken fragment shader leaves the fixed
+    // pipeline without an error box and without ending the show.
+    const std::string path = Suoli::kFragmentShader;
+    std::string good;
+    {
+        std::ifstream in(path, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(good.empty());
+    {
+        std::ofstream(path, std::ios::binary) << "void main() { this is not GLSL }\n";
+    }
+    theRenderWindow->quitRequested = 0;
+    Suoli effect;
+    {
+        std::ofstream(path, std::ios::binary) << good;
+    }
+    EXPECT_EQ(effect.program, 0);
+    EXPECT_EQ(theRenderWindow->quitRequested, 0);
+    ParamBlock b = block(effect);
+    double r, g, bl;
+    meanColour(draw(effect, b), r, g, bl);
+    EXPECT_GT(r, 20);  // the tube is there, drawn without the program
+    EXPECT_EQ(theRenderWindow->quitRequested, 0);
 }

@@ -2,6 +2,9 @@
 // veil of a negative fade), the untouched picture with the grid off, and the 7 x 6 tile grid.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+
 #include "effects/PostLayer.h"
 #include "tests/effects_filters/FiltersTestSupport.h"
 
@@ -89,10 +92,13 @@ TEST_F(PostLayerTest, GridShowsSevenBySixTilesOfThePicture) {
     const Case cases[] = {{1, 0, 0, 0, true, false},
                           {0, 1, 0, 0, true, false},
                           {1, 0, 1, 1, true, true},
+                          // From a damaged preset: the sum 4294967294 acts as pattern 2; added
+                          // in 32 bits it would wrap to -2, no dimming at all.
+                          {1, 0, INT_MAX, INT_MAX, true, true},
                           {0, 0, 0, 0, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pool1 " << c.pool1 << " trigger " << c.trigger
-                                        << " pattern " << c.choice + c.count);
+                                        << " pattern " << int64_t{c.choice} + c.count);
         ParamBlock block = describedBlock(post);
         block.slots[19].pool1 = c.pool1;
         block.slots[19].trigger = static_cast<uint8_t>(c.trigger);

@@ -107,6 +107,54 @@ TEST(ModSources, MainMixModeFiveFollowsKnobTenWithKnobGains) {
     }
 }
 
+TEST(ModSources, EachMainMixModeFollowsItsOwnInput) {
+    // Every input set to a different value, so each mode shows which one it reads; the bass
+    // term b = 20 * 20 * 0.2 / 100 = 0.8 is added in every mode (knobs 4 and 5 at 0.5: gains 1).
+    const struct {
+        int mode;
+        double g;
+    } cases[] = {
+        {0, 0.8},                    // b itself
+        {1, 0.3 * 0.3},              // (snare / 100)^2
+        {2, 0.25 * 0.25},            // (total / 200)^2
+        {4, (0 + 3 * 0.5) / 4},      // u = 2 * 0.5^2, three quarters of the way from 0
+        {5, 0.2 * 0.2 * 13},         // knob 10
+        {6, -0.3 * 0.3 * 10},        // MIDI bend x, sign kept
+        {7, 0.5 * 0.5 * 10},         // joystick axis 2
+        {8, 0},                      // no such mode
+        {-1, 0},
+    };
+    for (const auto& c : cases) {
+        TestEngine engine;
+        engine.mainSourceMode = c.mode;
+        engine.audio.bass = 20;
+        engine.audio.snare = 30;
+        engine.audio.total = 50;
+        engine.midi0.noteLevel = 0.5;
+        engine.midi0.knobs[10] = 0.2f;
+        engine.midi0.bendX = -0.3;
+        engine.joystick.present = true;
+        engine.joystick.zpos = 49152;  // axis 2 at 0.5
+        engine.joystick.xpos = engine.joystick.ypos = 32768;
+        engine.sources.update();
+        EXPECT_NEAR(engine.sources.value(kSourceMain), c.g + 0.8, 1e-6) << "mode " << c.mode;
+    }
+}
+
+TEST(ModSources, MainMixModeFourRisesFastAndFallsByThirds) {
+    TestEngine engine;
+    engine.mainSourceMode = 4;
+    engine.midi0.noteLevel = 1.0;  // u = 2
+    const double rising[] = {1.5, 1.875};
+    for (double expected : rising) {
+        engine.sources.update();
+        EXPECT_DOUBLE_EQ(engine.sources.value(kSourceMain), expected);
+    }
+    engine.midi0.noteLevel = 0;
+    engine.sources.update();
+    EXPECT_DOUBLE_EQ(engine.sources.value(kSourceMain), 1.875 * 2 / 3);
+}
+
 TEST(ModSources, RandomSourcesStayInTheirRanges) {
     TestEngine engine;
     const struct {

@@ -1,5 +1,6 @@
 // Parameter slots and blocks: the per-slot signal chain, source sampling and keyboard editing.
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 
@@ -95,6 +96,22 @@ TEST(ParamSlot, UpdateSteps) {
              s.update(10, 1.0);
          },
          [](const ParamSlot& s) { EXPECT_EQ(s.count, INT32_MIN); }},
+        {"the envelope decays by 1/256 of the gap per update: after a peak of 1.0 a steady 0.5 "
+         "triggers again on its 217th update, not before",
+         [](ParamSlot& s) {
+             s.update(10, 1.0);  // envelope 100, first edge
+             for (int i = 1; i <= 216; ++i) {
+                 s.update(10, 0.5);
+                 if (s.trigger != 0) ADD_FAILURE() << "triggered at update " << i;
+             }
+             EXPECT_EQ(s.count, 1);
+             s.update(10, 0.5);
+         },
+         [](const ParamSlot& s) {
+             EXPECT_EQ(s.trigger, 1);
+             EXPECT_EQ(s.count, 2);
+             EXPECT_NEAR(s.envelope, 50 + 50 * std::pow(255.0 / 256, 217), 0.01);
+         }},
         {"flipOnTrigger flips pool1 on each rising edge",
          [](ParamSlot& s) {
              s.flipOnTrigger = true;

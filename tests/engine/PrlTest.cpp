@@ -111,6 +111,17 @@ layer
     EXPECT_EQ(layers[3].blocks[1].selected, -1);
 }
 
+TEST(PrlText, AByteOrderMarkAtTheStartIsSkipped) {
+    const std::string text = "layer 0\n  effect 3\n  slot 11 slider1 0.25\n";
+    const std::vector<unsigned char> plain = compileOrFail(text, 1);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(compileOrFail("\xEF\xBB\xBF" + text, 1), plain);
+    // Only at the very start: anywhere else the bytes are an error as before.
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_FALSE(compilePresetText(text + "\xEF\xBB\xBF\n", 1, "test", bytes, error));
+}
+
 TEST(PrlText, BadTextsGiveTheLineAndTheFault) {
     const struct {
         const char* text;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/ParamBlock.h"
+#include "gfx/PassPrograms.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/ScreenTextures.h"
 #include "tests/gfx/GfxTestSupport.h"
@@ -91,6 +92,8 @@ TEST_F(FastPassesTest, GlowEqualsTheStraightforwardForm) {
         for (float x : {0.0f, 0.45f, 1.0f, 1.7f, -0.5f}) {
             ParamBlock block;
             block.slots[1].choice = mode;
+            // All levels and the base: the fast form must really have its program here.
+            if (x == 1.0f && mode == 0) ASSERT_NE(passPrograms()->glow(0x3fdu), 0u);
             expectSamePicture("glow mode " + std::to_string(mode) + " x " + std::to_string(x),
                               [&] { glowPassBasic(block, x); }, [&] { glowPass(block, x); });
         }
@@ -98,6 +101,8 @@ TEST_F(FastPassesTest, GlowEqualsTheStraightforwardForm) {
 }
 
 TEST_F(FastPassesTest, Glow2EqualsTheStraightforwardForm) {
+    ASSERT_NE(passPrograms()->glow2(), 0u);
+    ASSERT_NE(passPrograms()->glow2Second(), 0u);
     for (double slider1 : {0.0, 0.3, 1.0, 5.0}) {
         ParamBlock block;
         block.slots[4].slider1 = slider1;
@@ -108,6 +113,8 @@ TEST_F(FastPassesTest, Glow2EqualsTheStraightforwardForm) {
 }
 
 TEST_F(FastPassesTest, MosaicEqualsTheStraightforwardForm) {
+    ASSERT_NE(passPrograms()->mosaic(1u), 0u);
+    ASSERT_NE(passPrograms()->mosaic(3u), 0u);
     for (double slider1 : {-2.0, 2.0, 2.3, 3.75, 5.5, 6.9, 7.0, 20.0}) {
         ParamBlock block;
         block.slots[5].slider1 = slider1;

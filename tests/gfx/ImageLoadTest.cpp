@@ -2,6 +2,8 @@
 // PNG transformation (palette with transparency, 16-bit, grey, interlace, gamma, filler), row
 // order and flips, JPEG colour and grey, and files that are missing, cut short or damaged.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -351,6 +353,35 @@ TEST(ImageLoad, MissingCutOrDamagedFilesGiveNoTexture) {
         EXPECT_FALSE(decodeJpeg(path, w, h, pixels)) << path;
         EXPECT_EQ(pixels, nullptr);
     }
+}
+
+TEST(ImageLoad, JpegWithStrayBytesBeforeAMarkerStillDecodes) {
+    // Two stray bytes before the scan marker: libjpeg warns and decodes the picture whole. Only
+    // errors and a file cut short refuse a JPEG.
+    testWindow();
+    const std::string path = writeJpeg("clean.jpg", 32, 16, 3, [](int x, int y, int c) {
+        return (x * 7 + y * 13 + c * 50) % 256;
+    });
+    std::vector<char> bytes = readBytes(path);
+    size_t scan = 0;
+    for (size_t i = 2; i + 1 < bytes.size() && scan == 0; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) == 0xFF &&
+            static_cast<unsigned char>(bytes[i + 1]) == 0xDA)
+            scan = i;
+    }
+    ASSERT_NE(scan, 0u);
+    bytes.insert(bytes.begin() + static_cast<long>(scan), {'\x12', '\x34'});
+    const std::string stray = writeBytes("stray.jpg", bytes);
+
+    int w = 0, h = 0, sw = 0, sh = 0;
+    std::unique_ptr<unsigned char[]> clean, warned;
+    ASSERT_TRUE(decodeJpeg(path, w, h, clean));
+    ASSERT_TRUE(decodeJpeg(stray, sw, sh, warned));
+    ASSERT_EQ(sw, 32);
+    ASSERT_EQ(sh, 16);
+    EXPECT_TRUE(std::equal(clean.get(), clean.get() + 32 * 16 * 3, warned.get()));
+    EXPECT_NE(loadJpegTexture(stray, 2), nullptr);
+    EXPECT_NE(loadJpegWords(stray), nullptr);
 }
 
 TEST(ImageLoad, PngCutInItsDataKeepsTheRowsDecodedSoFar) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engine/EffectRegistry.h"
 #include "engine/EngineContext.h"
@@ -249,6 +250,28 @@ TEST_F(ScreenPassesTest, Glow2LeavesNoSharpPicture) {
     }
     EXPECT_LT(steps / 600.0, 20);      // stripes would give 255 per pixel
     EXPECT_GT(brightness / 600.0, 40);  // the glow itself is there
+}
+
+TEST_F(ScreenPassesTest, Glow2OnFlatGreyAddsItsFourDrawsPerLevel) {
+    // On a flat picture every level is the same grey, so the bending does not matter: each of
+    // levels 2 .. 8 adds 0.1 c + 0.25 c + 0.25 c + 0.15 c of it (nearest wavy, plain, two linear
+    // wavy draws), in 8-bit steps.
+    for (double c : {0.2, 0.1, 0.05}) {
+        fillScreen([](int, int) { return Rgba{100, 100, 100, 255}; });
+        ParamBlock block;
+        block.slots[4].slider1 = c;
+        block.timeMs = 41000;
+        const double want = 7 * (0.1 + 0.25 + 0.25 + 0.15) * c * 100;
+        for (bool fast : {false, true}) {
+            fillScreen([](int, int) { return Rgba{100, 100, 100, 255}; });
+            fast ? glow2Pass(block) : glow2PassBasic(block);
+            for (auto [x, y] : {std::pair{400, 300}, std::pair{37, 555}, std::pair{760, 20}}) {
+                EXPECT_NEAR(readPixel(x, y).g, want, 7 * 1.0 + 0.5)
+                    << "c " << c << (fast ? " fast" : " straightforward") << " at " << x << ","
+                    << y;
+            }
+        }
+    }
 }
 
 TEST_F(ScreenPassesTest, MosaicAtItsLimitsUsesOneLevelAtOneSixteenthPerDraw) {

@@ -78,6 +78,32 @@ TEST(MusicDecoder, DecodesTheWholeFileAndFromAGivenTime) {
     EXPECT_LE(worst, 64);
 }
 
+TEST(MusicDecoder, ADamagedStretchIsSkippedAndTheMusicPlaysOn) {
+    // 4 KB of garbage in the middle of a 6-second file: the decoder resynchronises after it
+    // instead of ending the music there. About 4 KB of frames (a quarter second at this bit
+    // rate, at most) are lost; everything after them still plays.
+    const std::string clean = mediaTempPath("long.mp3");
+    ASSERT_TRUE(writeSineMp3(clean, 6.0, 440.0));
+    std::vector<uint8_t> bytes = readBytes(clean);
+    ASSERT_GT(bytes.size(), 20000u);
+    const size_t at = bytes.size() / 2;
+    for (size_t i = 0; i < 4096; ++i) bytes[at + i] = static_cast<uint8_t>((i * 131 + 17) ^ (i >> 3));
+    const std::string damaged = mediaTempPath("damaged.mp3");
+    ASSERT_TRUE(writeBytes(damaged, bytes));
+
+    std::vector<int16_t> whole, rest;
+    ASSERT_TRUE(MusicDecoder::decodeAll(clean, 0, whole));
+    ASSERT_TRUE(MusicDecoder::decodeAll(damaged, 0, rest));
+    const double wholeSeconds = whole.size() / 2 / 44100.0;
+    const double restSeconds = rest.size() / 2 / 44100.0;
+    EXPECT_NEAR(wholeSeconds, 6.0, 0.1);
+    EXPECT_GT(restSeconds, wholeSeconds - 0.5);
+    EXPECT_LE(restSeconds, wholeSeconds + 0.05);
+    // The end of the file is still the sine: about 880 crossings a second.
+    const size_t tail = rest.size() / 2 - 44100 / 2;
+    EXPECT_NEAR(zeroCrossings(rest, tail, 44100 / 4), 220, 10);
+}
+
 TEST(MusicPlayer, PlaysTheFileOnceToTheEndAndStops) {
     MusicPlayer player;
     ASSERT_TRUE(player.load(sineMp3()));

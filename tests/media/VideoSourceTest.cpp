@@ -11,6 +11,7 @@
 
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/Platform.h"
 #include "tests/media/MediaFixtures.h"
 
 namespace {
@@ -102,8 +103,11 @@ TEST_F(VideoOnFixedClock, FramesArriveInOrderAtTheFileRateAndLoop) {
         {40, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3}},
         // Twice the engine frame rate: a new video frame every other engine frame.
         {20, {0, -1, 1, -1, 2, -1, 3, -1, 4, -1, 5, -1}},
-        // Half the rate: the video falls behind show time but skips no frame.
-        {80, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3}},
+        // Half the rate: the video keeps up with show time, each engine frame taking the video
+        // frame due at its tick and skipping the one between.
+        {80, {0, 2, 4, 6, 0, 2, 4, 6, 0, 2, 4, 6}},
+        // Frames 100 ms apart (t = 0, 100, ..., 700; the 320 ms video loops): frame t div 40.
+        {100, {0, 2, 5, 7, 2, 4, 7, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stepMs);
@@ -229,4 +233,20 @@ TEST_F(VideoOnFixedClock, AVideoCutOffInTheMiddlePlaysWhatItHasAndLoops) {
         ++expected;
     }
     EXPECT_GE(wraps, 1);
+}
+
+TEST_F(VideoOnFixedClock, VerboseRunsPrintNothingPerFrame) {
+    // The show's video is Motion-JPEG, which decodes to a full-range YUV format: the scaler is
+    // told the range rather than warning about the format at every frame.
+    platform::setVerbose(true);
+    testing::internal::CaptureStderr();
+    {
+        VideoCapture video;
+        video.configuration = configFor(numberedAvi(320, 240));
+        ASSERT_TRUE(video.start());
+        EXPECT_EQ(takeFrames(video, 4), (std::vector<int>{0, 1, 2, 3}));
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    platform::setVerbose(false);
+    EXPECT_EQ(printed.find("pixel format"), std::string::npos) << printed;
 }

@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,46 @@ int runShow(const std::string& arguments) {
     const int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+int runTork(const std::string& arguments, std::string& output, const std::string& workDir,
+            int interruptAfterSeconds) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string command;
+    if (!workDir.empty()) command = "cd '" + workDir + "' && ";
+    command += interruptAfterSeconds > 0
+                   ? "timeout --preserve-status -s INT -k 600 " +
+                         std::to_string(interruptAfterSeconds) + " "
+                   : std::string("timeout -s KILL 600 ");
+    command += std::string("'") + TORK_EXECUTABLE + "' " + arguments + " 2>&1";
+    output.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return -1;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    const int status = pclose(pipe);
+    if (status == -1 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string runtimeFolder() { return kRuntime; }
+
+std::string runtimeWithout(const std::string& name, const std::vector<std::string>& leftOut) {
+    namespace fs = std::filesystem;
+    const fs::path dir = scratchFolder(name);
+    for (const auto& entry : fs::directory_iterator(kRuntime)) {
+        if (entry.path().filename() == "data") continue;
+        fs::create_symlink(entry.path(), dir / entry.path().filename());
+    }
+    fs::create_directories(dir / "data");
+    for (const auto& entry : fs::directory_iterator(fs::path(kRuntime) / "data")) {
+        const std::string file = entry.path().filename().string();
+        if (std::find(leftOut.begin(), leftOut.end(), file) != leftOut.end()) continue;
+        fs::create_symlink(entry.path(), dir / "data" / file);
+    }
+    return dir.string();
 }
 
 Picture readPng(const std::string& path) {

@@ -30,6 +30,18 @@ std::string scratchFolder(const std::string& name);
 // the exit status (-1 when it did not run).
 int runShow(const std::string& arguments);
 
+// Runs `tork <arguments>` (nothing added) in `workDir` (the test's own folder when empty) on
+// the offscreen drivers, ended with SIGINT after `interruptAfterSeconds` when that is not 0 and
+// killed after ten minutes; gives the exit status (-1 when it did not run or was killed) and
+// what it wrote to standard output and error.
+int runTork(const std::string& arguments, std::string& output, const std::string& workDir = "",
+            int interruptAfterSeconds = 0);
+// The runtime folder the build made.
+std::string runtimeFolder();
+// A data folder like the runtime folder (links to its entries) without the entries of data/
+// named in `leftOut`.
+std::string runtimeWithout(const std::string& name, const std::vector<std::string>& leftOut);
+
 // An 8-bit RGB picture read from a PNG file; empty when it cannot be read.
 struct Picture {
     int width = 0, height = 0;

@@ -454,7 +454,9 @@ bool compilePresetText(const std::string& text, int layers, const std::string& s
                        std::vector<unsigned char>& bytes, std::string& error) {
     std::vector<PendingLayer> parsed;
     std::vector<unsigned char> trailing;
-    std::istringstream in(text);
+    // Some editors begin a UTF-8 text with a byte-order mark; it is no part of the text.
+    const bool byteOrderMark = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::istringstream in(byteOrderMark ? text.substr(3) : text);
     std::string line;
     int lineNumber = 0;
     auto fail = [&](int at, const std::string& message) {

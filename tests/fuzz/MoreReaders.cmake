@@ -1,0 +1,7 @@
+# MIDI files and RIBBON drawings (pure readers, compiled in; the MIDI input's message handling
+# with RtMidi behind it).
+tork_add_fuzz_target(fuzz_midi_file SOURCES FuzzMidiFile.cpp ${CMAKE_SOURCE_DIR}/input/MidiFile.cpp
+  ${CMAKE_SOURCE_DIR}/input/MidiInput.cpp
+  LIBS tork_engine tork_platform PkgConfig::RTMIDI)
+tork_add_fuzz_target(fuzz_ribbon SOURCES FuzzRibbon.cpp ${CMAKE_SOURCE_DIR}/effects/RibbonLogic.cpp
+  LIBS tork_engine)
