@@ -67,17 +67,7 @@ MidiVideoLayer::MidiVideoLayer() {
 
 void MidiVideoLayer::describe(ParamBlock& block) {
     describeIdentity(block);
-    static const char* const kNames[10] = {"setnum", "imgnum", "moveX",  "moveY", "scaleX",
-                                           "scaleY", "blend",  "tuplaa", "randm", "rot z"};
-    for (int i = 0; i < 10; ++i) block.slots[10 + i].name = kNames[i];
-    for (int s : {videoslot::kSet, videoslot::kImage, videoslot::kMoveX, videoslot::kMoveY, videoslot::kScaleX, videoslot::kScaleY})
-        block.slots[s].ctr = -1;
-    block.slots[videoslot::kMoveX].slider1 = 0;
-    block.slots[videoslot::kMoveY].slider1 = 0;
-    block.slots[videoslot::kRotate].slider1 = 0;
-    // Draw over the picture below: keep its colour and depth.
-    block.slots[2].pool1 = 1;
-    block.slots[3].pool1 = 1;
+    describeVideoSlots(block);
 }
 
 void MidiVideoLayer::loadImageSets() {

@@ -72,17 +72,7 @@ VideoLayer::VideoLayer() {
 
 void VideoLayer::describe(ParamBlock& block) {
     describeIdentity(block);
-    static const char* const kNames[10] = {"setnum", "imgnum", "moveX",  "moveY", "scaleX",
-                                           "scaleY", "blend",  "tuplaa", "randm", "rot z"};
-    for (int i = 0; i < 10; ++i) block.slots[10 + i].name = kNames[i];
-    for (int s : {videoslot::kSet, videoslot::kImage, videoslot::kMoveX, videoslot::kMoveY, videoslot::kScaleX, videoslot::kScaleY})
-        block.slots[s].ctr = -1;
-    block.slots[videoslot::kMoveX].slider1 = 0;
-    block.slots[videoslot::kMoveY].slider1 = 0;
-    block.slots[videoslot::kRotate].slider1 = 0;
-    // Draw over the picture below: keep its colour and depth.
-    block.slots[2].pool1 = 1;
-    block.slots[3].pool1 = 1;
+    describeVideoSlots(block);
 }
 
 void VideoLayer::load(int32_t, int32_t, int32_t) {
@@ -105,12 +95,14 @@ void VideoLayer::render(ParamBlock& block) {
     static const std::vector<int> kNoSets;
     const bool isLoaded = loaded;
     const VideoLayerPicture picture =
-        chooseVideoLayerPicture(videoSlotSelector(block.slots[videoslot::kSet]), videoSlotSelector(block.slots[videoslot::kImage]),
-                                isLoaded, isLoaded ? pictures.imageCounts : kNoSets, w, h);
+        chooseVideoLayerPicture(videoSlotSelector(block.slots[videoslot::kSet]),
+                                videoSlotSelector(block.slots[videoslot::kImage]), isLoaded,
+                                isLoaded ? pictures.imageCounts : kNoSets, w, h);
     const VideoLayerShake shake = videoLayerShakeFor(block.slots[videoslot::kShake]);
-    const VideoLayerQuads quads = videoLayerQuads(
-        picture, videoSlotReading(block.slots[videoslot::kMoveX]),
-        videoSlotReading(block.slots[videoslot::kMoveY]), shake, block.slots[videoslot::kDouble].on());
+    const VideoLayerQuads quads =
+        videoLayerQuads(picture, videoSlotReading(block.slots[videoslot::kMoveX]),
+                        videoSlotReading(block.slots[videoslot::kMoveY]), shake,
+                        block.slots[videoslot::kDouble].on());
     Texture* texture = pictureTexture(picture);
     if (texture == nullptr) return;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class ParamBlock;
 class ParamSlot;
 
 // The slots of VideoLayer, which MidiVideoLayer reads the same way.
@@ -20,6 +21,10 @@ constexpr int kDouble = 17;
 constexpr int kShake = 18;
 constexpr int kRotate = 19;
 }  // namespace videoslot
+
+// The slot names and defaults VideoLayer describes (MidiVideoLayer shares them): names, slots
+// 10-15 detached from their sources, no move or rotation, drawing over the picture below.
+void describeVideoSlots(ParamBlock& block);
 
 // A selector slot's choice + count, summed in 64 bits so no stored value overflows.
 int64_t videoSlotSelector(const ParamSlot& slot);

@@ -182,3 +182,34 @@ TEST(PerformRun, BadScriptsAndDemosEndWithAnError) {
               0);
     EXPECT_NE(errors.find("bad.prd"), std::string::npos) << errors;
 }
+
+// The audio- and MIDI-driven catalogue sets, loaded by keys, move with the live inputs' file
+// stand-ins: the same frames with the show's music analysed, or with the tour's MIDI part, look
+// different from the same frames without them.
+TEST(PerformRun, CatalogueSetsFollowTheirAudioAndMidiInputs) {
+    const std::string folder = performFolder("inputs");
+    const std::string midi = std::string(TORK_RUNTIME_DIR) + "/catalogue-tour.mid";
+    struct Case {
+        const char* what;
+        const char* loadKey;  // right side, bank 2, set 0
+        std::string input;
+    } cases[] = {
+        {"Equalizer on the music's bands", "F1", "--audio-in music"},
+        {"MidiVideoLayer on the tour's notes", "F3", "--midi-file '" + midi + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(folder + "/keys.txt", std::string("200 ctrl+shift+2\n300 shift+0\n400 5\n500 ") +
+                                            c.loadKey + "\n");
+        const std::string common = "--perform --keys '" + folder + "/keys.txt' --fixed-step 40 " +
+                                   "--frames 60 --screenshot '" + folder;
+        ASSERT_EQ(runTork(folder, common + "/with.png' " + c.input), 0);
+        ASSERT_EQ(runTork(folder, common + "/without.png'"), 0);
+        const Picture with = readPng(folder + "/with.png");
+        const Picture without = readPng(folder + "/without.png");
+        ASSERT_FALSE(with.empty());
+        ASSERT_FALSE(without.empty());
+        EXPECT_GT(shareAwayFromMean(with), 0.01);
+        EXPECT_GT(meanDifference(with, without), 1.0);
+    }
+}
