@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -205,6 +206,13 @@ int App::fpsFromTicks(const uint32_t (&ticks)[10]) {
     const double span = static_cast<double>(ticks[9] - ticks[0]);
     if (span == 0.0) return 0;
     return static_cast<int>(1000.0 / (span / 10.0));
+}
+
+int App::framesForDuration(double seconds, uint32_t stepMs) {
+    const double frames = seconds * 1000.0 / (stepMs > 0 ? stepMs : 40) + 0.5;
+    if (!(frames >= 1.0)) return 1;
+    if (frames >= static_cast<double>(INT_MAX)) return 0;
+    return static_cast<int>(frames);
 }
 
 void App::pushFrameTick(uint32_t now) {

@@ -80,6 +80,9 @@ public:
     // Frames per second from the ten stored ticks: 1000 / (span / 10), truncated; 0 for a
     // zero span.
     static int fpsFromTicks(const uint32_t (&ticks)[10]);
+    // The frames `seconds` of show take at `stepMs` a frame, rounded; 0 ("until the music
+    // ends") when that is more than a frame counter holds.
+    static int framesForDuration(double seconds, uint32_t stepMs);
 
     EffectRegistry* registry = nullptr;
     ScreenTextures* screenTextures = nullptr;

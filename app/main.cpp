@@ -144,9 +144,7 @@ int main(int argc, char** argv) {
         record = std::filesystem::absolute(record).string();
         windowed = true;
         if (fixedStep == 0) fixedStep = 40;
-        if (duration > 0 && frames == 0) {
-            frames = static_cast<int>(duration * 1000.0 / fixedStep + 0.5);
-        }
+        if (duration > 0 && frames == 0) frames = App::framesForDuration(duration, fixedStep);
         platform::useOffscreen();
     }
     const std::filesystem::path folder = dataFolder(data, argv[0]);

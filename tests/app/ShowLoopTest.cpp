@@ -52,6 +52,24 @@ TEST(FrameRate, TenTicksGiveTheAverage) {
     }
 }
 
+TEST(Recording, DurationBecomesAFrameCountWithinRange) {
+    struct Case {
+        double seconds;
+        uint32_t stepMs;
+        int frames;
+    };
+    const Case cases[] = {
+        {1, 40, 25},
+        {20, 30, 667},    // 666.67 rounded
+        {0.001, 40, 1},   // at least one frame
+        {3e9, 40, 0},     // beyond a frame counter: until the music ends, no overflow
+        {1e300, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(App::framesForDuration(c.seconds, c.stepMs), c.frames) << c.seconds;
+    }
+}
+
 TEST(FrameRate, PushKeepsTheLastTenTicksOldestFirst) {
     App app;
     for (uint32_t t = 1; t <= 12; ++t) app.pushFrameTick(t * 10);

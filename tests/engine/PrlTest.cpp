@@ -158,6 +158,9 @@ TEST(PrlTool, CommandLineRoundTrip) {
     ASSERT_EQ(std::system((prl + " compile set.txt out.prl").c_str()), 0);
     EXPECT_EQ(readBytes("out.prl"), readBytes(source));
 
+    // A folder is not a preset: dumping one fails instead of printing an empty file.
+    EXPECT_NE(std::system((prl + " dump . > folder.txt 2> err.txt").c_str()), 0);
+
     // A bad text leaves the earlier output in place and fails.
     std::ofstream("bad.txt") << "layer\n  effect 1\n  slot 99\n";
     EXPECT_NE(std::system((prl + " compile bad.txt out.prl 2> err.txt").c_str()), 0);

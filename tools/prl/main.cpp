@@ -35,6 +35,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -48,7 +49,11 @@
 
 namespace {
 
+// The whole regular file at `path`; false for a missing file, a folder or a read error (a folder
+// opens as a stream of no bytes, which would dump as an empty preset).
 bool readWholeFile(const std::string& path, std::string& contents) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream buffer;
