@@ -208,6 +208,13 @@ int App::fpsFromTicks(const uint32_t (&ticks)[10]) {
     return static_cast<int>(1000.0 / (span / 10.0));
 }
 
+uint32_t App::pacingSleepMs(double frameMs, int refreshHz) {
+    const double periodMs = 1000.0 / (refreshHz > 0 ? refreshHz : 60);
+    const double left = periodMs - frameMs - 1.0;
+    if (!(left >= 1.0)) return 0;
+    return static_cast<uint32_t>(left);
+}
+
 int App::framesForDuration(double seconds, uint32_t stepMs) {
     const double frames = seconds * 1000.0 / (stepMs > 0 ? stepMs : 40) + 0.5;
     if (!(frames >= 1.0)) return 1;
@@ -254,7 +261,12 @@ void App::showLoop() {
                                        .count());
             ready = true;
             platform::advanceFrame();
-            if (!recorder) platform::sleepMs(10);
+            // Paced by the display's refresh: the frame sleeps only what is left of its period
+            // (a fixed 10 ms after every present halved the frame rate of most rows at 60 Hz).
+            if (!recorder) {
+                const uint32_t sleep = pacingSleepMs(frameTimesMs.back(), window->hwnd.refreshRate());
+                if (sleep > 0) platform::sleepMs(sleep);
+            }
             if (options.maxFrames > 0 && frameCount >= options.maxFrames) break;
         }
         hostWindow->pumpMessages();

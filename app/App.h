@@ -80,6 +80,12 @@ public:
     // Frames per second from the ten stored ticks: 1000 / (span / 10), truncated; 0 for a
     // zero span.
     static int fpsFromTicks(const uint32_t (&ticks)[10]);
+    // Milliseconds to sleep after presenting a frame that took `frameMs` (from its start to
+    // after presenting), so frames come once per refresh period of `refreshHz` (60 when 0) and
+    // the loop yields the CPU when it is early: the time left in the period, less a millisecond
+    // of margin for the sleep's own lateness; 0 when the frame used the period up (a swap that
+    // waits for the display's refresh leaves nothing over).
+    static uint32_t pacingSleepMs(double frameMs, int refreshHz);
     // The frames `seconds` of show take at `stepMs` a frame, rounded; 0 ("until the music
     // ends") when that is more than a frame counter holds.
     static int framesForDuration(double seconds, uint32_t stepMs);

@@ -118,6 +118,13 @@ void Window::size(int& width, int& height) const {
     if (handle_) SDL_GetWindowSize(sdl(handle_), &width, &height);
 }
 
+int Window::refreshRate() const {
+    if (!handle_) return 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(sdl(handle_), &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 void Window::drawableSize(int& width, int& height) const {
     width = height = 0;
     if (handle_) SDL_GL_GetDrawableSize(sdl(handle_), &width, &height);

@@ -35,6 +35,10 @@ public:
     // Size of the GL drawable in pixels (differs from size() on high-density displays).
     void drawableSize(int& width, int& height) const;
 
+    // The refresh rate of the display the window is on, in Hz; 0 when the system does not say
+    // (off-screen, or a display that reports none).
+    int refreshRate() const;
+
     // Desktop full screen on `display` (see fullscreenDisplay), or back to windowed.
     bool setFullscreen(bool on, int display);
 

@@ -52,6 +52,28 @@ TEST(FrameRate, TenTicksGiveTheAverage) {
     }
 }
 
+TEST(FramePacing, SleepsOnlyWhatIsLeftOfTheRefreshPeriod) {
+    struct Case {
+        double frameMs;
+        int refreshHz;
+        uint32_t sleepMs;
+    };
+    const Case cases[] = {
+        {2.0, 60, 13},   // early: 16.67 - 2 - 1 margin
+        {6.7, 60, 8},    // the frame that a fixed 10 ms sleep pushed past the next refresh
+        {15.0, 60, 0},   // under 1 ms left: no sleep
+        {16.7, 60, 0},   // a swap that waited for the refresh
+        {40.0, 60, 0},   // late
+        {2.0, 0, 13},    // refresh rate unknown: 60 Hz
+        {2.0, 144, 3},   // 6.94 - 2 - 1
+        {-1.0, 60, 16},  // a clock step backwards never sleeps beyond a period
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(App::pacingSleepMs(c.frameMs, c.refreshHz), c.sleepMs)
+            << c.frameMs << " ms at " << c.refreshHz << " Hz";
+    }
+}
+
 TEST(Recording, DurationBecomesAFrameCountWithinRange) {
     struct Case {
         double seconds;
