@@ -42,19 +42,7 @@ void drawNote(const VideoLayerQuads& quads, Texture& texture, double a) {
     texture.bind();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4d(a, a, a, a);
-    glBegin(GL_QUADS);
-    for (int i = 0; i < quads.count; ++i) {
-        const PictureQuad& q = quads.quads[i];
-        glTexCoord2d(0, 1);
-        glVertex2d(q.left, q.top);
-        glTexCoord2d(1, 1);
-        glVertex2d(q.right, q.top);
-        glTexCoord2d(1, 0);
-        glVertex2d(q.right, q.bottom);
-        glTexCoord2d(0, 0);
-        glVertex2d(q.left, q.bottom);
-    }
-    glEnd();
+    drawPictureQuads(quads);
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ void beginPictureState(double alpha, Texture& texture) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
-// Each quad with the picture upright: texture row t = 1 along its top edge.
+}  // namespace
+
+// Each quad with the picture upright, texture row t = 1 along its top edge (MidiVideoLayer too).
 void drawPictureQuads(const VideoLayerQuads& quads) {
     glBegin(GL_QUADS);
     for (int i = 0; i < quads.count; ++i) {
@@ -57,8 +59,6 @@ void drawPictureQuads(const VideoLayerQuads& quads) {
     }
     glEnd();
 }
-
-}  // namespace
 
 std::string videoLayerImagePath(int set, int image) {
     return "data/imageset" + std::to_string(set) + "/image" + std::to_string(image) + ".png";

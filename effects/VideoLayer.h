@@ -14,6 +14,8 @@
 
 // "data/imageset<set>/image<image>.png", both numbers 1-based.
 std::string videoLayerImagePath(int set, int image);
+// Draws each quad as GL_QUADS with the bound picture upright (texture row t = 1 along the top).
+void drawPictureQuads(const VideoLayerQuads& quads);
 
 class VideoLayer : public Effect, public EffectLoader {
   public:
