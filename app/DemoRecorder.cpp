@@ -10,7 +10,11 @@
 #include "engine/PresetRecords.h"
 #include "gfx/DataFile.h"
 
-DemoRecorder::DemoRecorder(App* owner) : app(owner) {}
+static_assert(sizeof(App::layers) / sizeof(App::layers[0]) == DemoRecorder::kLayers);
+
+DemoRecorder::DemoRecorder(App* owner) : app(owner), layers(owner->layers) {}
+
+DemoRecorder::DemoRecorder(Layer* const* layerArray) : layers(layerArray) {}
 
 void DemoRecorder::clear() {
     for (auto& s : snapshots) s.reset();
@@ -24,15 +28,15 @@ int DemoRecorder::snapshotCount() const {
 
 void DemoRecorder::capture(unsigned char* buffer) {
     DataFile f(kSnapshotSize, buffer);
-    for (Layer* layer : app->layers) {
-        if (layer != nullptr) saveLayer(*layer, f);
+    for (int i = 0; i < kLayers; ++i) {
+        if (layers[i] != nullptr) saveLayer(*layers[i], f);
     }
 }
 
 void DemoRecorder::restore(unsigned char* buffer) {
     DataFile f(kSnapshotSize, buffer);
-    for (Layer* layer : app->layers) {
-        if (layer != nullptr) loadLayer(*layer, f);
+    for (int i = 0; i < kLayers; ++i) {
+        if (layers[i] != nullptr) loadLayer(*layers[i], f);
     }
 }
 
@@ -126,7 +130,7 @@ bool DemoTransport::togglePlayback(int32_t elapsed) {
         return true;
     }
     if (state_ == State::Recording) toggleRecording(elapsed);
-    DemoRecorder fromFile(recorder_.app);
+    DemoRecorder fromFile(recorder_.layers);
     fromFile.path = recorder_.path;
     if (fromFile.load()) {
         recorder_.clear();

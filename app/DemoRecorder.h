@@ -9,6 +9,7 @@
 #include <string>
 
 class App;
+class Layer;
 
 class DemoRecorder {
   public:
@@ -17,7 +18,13 @@ class DemoRecorder {
     static constexpr int32_t kMagic = 715517;  // bytes FD EA 0A 00
     static constexpr int kUnitsPerSlot = 10;
 
+    static constexpr int kLayers = 8;
+
+    // Over the App's eight layers.
     explicit DemoRecorder(App* app);
+    // Over eight layers given as an array of kLayers pointers (entries may be null); the array
+    // must outlive the recorder.
+    explicit DemoRecorder(Layer* const* layers);
 
     // Frees every snapshot.
     void clear();
@@ -45,6 +52,7 @@ class DemoRecorder {
     int snapshotCount() const;
 
     App* app = nullptr;
+    Layer* const* layers = nullptr;
     std::string path = "demodata.prd";
     std::array<std::unique_ptr<unsigned char[]>, kSlots> snapshots;
 

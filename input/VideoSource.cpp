@@ -294,6 +294,9 @@ void VideoSource::resume() {
     paused = false;
     // The video carries on where it stopped: shift its time origin by the pause.
     originTick += platform::ticks() - pausedAt;
+    // The streamer has yet to wake: until it has, the video is not settled (a fixed-step frame
+    // would otherwise take the state as still paused and go without its frame).
+    if (state == State::Paused) state = State::Decoding;
     changed.notify_all();
 }
 

@@ -20,6 +20,8 @@ if ! command -v clang++ >/dev/null || ! dpkg-query -W -f='${Status}' libclang-rt
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
 fi
 launcher=()
+# The compiler cache hashes paths below the root relative to it, so a clone elsewhere still hits.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR=1
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -46,7 +48,7 @@ seeds() {
     fuzz_archive) [ -f "$runtime/blow.job" ] && echo "$runtime/blow.job" ;;
     fuzz_midi_file) find "$root/tests/fixtures" -name '*.mid' 2>/dev/null ;;
     fuzz_key_script) find "$root/tests/fixtures" -name '*keys*.txt' 2>/dev/null ;;
-    fuzz_demo_data) find "$root/tests/fixtures" -name '*.prd' 2>/dev/null ;;
+    fuzz_demo_data) find "$runtime" "$root/tests/fixtures" -name '*.prd' 2>/dev/null | head -n 10 ;;
     fuzz_ribbon) find "$runtime/data" -name '*.dat' 2>/dev/null | head -n 10 ;;
   esac
   return 0

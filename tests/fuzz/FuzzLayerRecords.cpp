@@ -5,48 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/Effect.h"
-#include "engine/EffectRegistry.h"
-#include "engine/EngineContext.h"
 #include "engine/Layer.h"
-#include "engine/ModSourceTable.h"
-#include "engine/ParamBlock.h"
 #include "engine/PresetRecords.h"
 #include "gfx/DataFile.h"
-
-namespace {
-
-class StubEffect : public Effect {
-  public:
-    explicit StubEffect(int effectId) : id_(effectId) {}
-    int id() const override { return id_; }
-    std::string name() const override { return "Stub"; }
-    void render(ParamBlock&) override {}
-    void describe(ParamBlock& block) override { describeIdentity(block); }
-
-  private:
-    int id_;
-};
-
-struct Fixture {
-    EffectRegistry registry;
-    ModSourceTable sources;
-    EngineContext context;
-    Fixture() {
-        for (int i = 0; i < 34; ++i) {
-            registry.add(i % 5 == 4 ? nullptr : std::make_unique<StubEffect>(i), 0,
-                         "stub" + std::to_string(i));
-        }
-        context.registry = &registry;
-        context.sources = &sources;
-        theEngine = &context;
-    }
-};
-
-}  // namespace
+#include "tests/fuzz/FuzzEngineFixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Fixture fixture;
+    static StubEngine engine;
     std::vector<unsigned char> bytes(data, data + size);
     Layer layers[4];
     {

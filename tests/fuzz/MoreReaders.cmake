@@ -5,3 +5,6 @@ tork_add_fuzz_target(fuzz_midi_file SOURCES FuzzMidiFile.cpp ${CMAKE_SOURCE_DIR}
   LIBS tork_engine tork_platform PkgConfig::RTMIDI)
 tork_add_fuzz_target(fuzz_ribbon SOURCES FuzzRibbon.cpp ${CMAKE_SOURCE_DIR}/effects/RibbonLogic.cpp
   LIBS tork_engine)
+# Recorded performances: the recorder reads the file and plays its snapshots into layers.
+tork_add_fuzz_target(fuzz_demo_data SOURCES FuzzDemoData.cpp ${CMAKE_SOURCE_DIR}/app/DemoRecorder.cpp
+  LIBS tork_engine tork_gfx_io)
