@@ -18,10 +18,14 @@ launcher=()
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR=1
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-# The groups whose code starts threads, by test executable.
+# The groups whose code starts threads in the test process, by test executable: loader jobs
+# (gfx), video decoding (effects_video, media), music and module playback (media), audio
+# capture, MIDI input and their file stand-ins (inputs), the control window (control), the
+# recorder (app), the performance mode's loop (perform). The groups that run the program as a
+# child process run it plainly and under AddressSanitizer; under ThreadSanitizer they would
+# only repeat these paths many times slower.
 thread_groups=(gfx_tests effects_video_logic_tests effects_video_gl_tests tork_media_tests
-  tork_media_gl_tests inputs_tests inputs_run_tests control_tests app_tests perform_tests
-  perform_run_tests show_tests)
+  tork_media_gl_tests inputs_tests control_tests app_tests perform_tests)
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 case "$kind" in
@@ -37,7 +41,7 @@ case "$kind" in
   thread)
     build="${TORK_TSAN_BUILD_DIR:-$root/build-tsan}"
     sanitizers="thread"
-    targets=(tork tork_runtime "${thread_groups[@]}")
+    targets=(tork_runtime "${thread_groups[@]}")
     labels=(-L "^($(IFS='|'; echo "${thread_groups[*]}"))\$")
     # Races inside libraries we do not build (the GL driver, the sound server client) are
     # theirs; ours are reported with both stacks and fail the test.
