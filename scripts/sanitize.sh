@@ -41,7 +41,7 @@ case "$kind" in
   thread)
     build="${TORK_TSAN_BUILD_DIR:-$root/build-tsan}"
     sanitizers="thread"
-    targets=(tork_runtime "${thread_groups[@]}")
+    targets=(tork tork_runtime "${thread_groups[@]}")
     labels=(-L "^($(IFS='|'; echo "${thread_groups[*]}"))\$")
     # Races inside libraries we do not build (the GL driver, the sound server client) are
     # theirs; ours are reported with both stacks and fail the test.
