@@ -50,7 +50,7 @@ void AudioAnalyzer::start() {
     }
     filterBank = BandFilterBank{};
     filterBank.setUp(32);
-    for (float& b : bands) b = 0;
+    for (auto& b : bands) b = 0;
     bass = snare = total = 0;
     average = deviation = peakDeviation = 0;
     sumTotal = 0;
@@ -198,6 +198,11 @@ void AudioAnalyzer::closeCapture() {
     Pa_StopStream(static_cast<PaStream*>(stream));
     Pa_CloseStream(static_cast<PaStream*>(stream));
     stream = nullptr;
+}
+
+void AudioAnalyzer::silence() {
+    bass = snare = total = 0;
+    for (auto& band : bands) band = 0;
 }
 
 std::vector<CaptureDevice> AudioAnalyzer::captureDevices() {
