@@ -79,8 +79,9 @@ int AudioAnalyzer::processBlock(float* samples, int n) {
     if (n > kMaxBlock) n = kMaxBlock;
 
     double sum = 0;
+    const double g = gain;  // one read of the main thread's setting per block
     for (int i = 0; i < n; ++i) {
-        samples[i] = static_cast<float>(samples[i] * gain);
+        samples[i] = static_cast<float>(samples[i] * g);
         sum += samples[i];
     }
     sumTotal += sum / 10;
