@@ -1,5 +1,5 @@
 // App: owns the subsystems (registry, layers, inputs, screen textures, video), runs the show's
-// start-up, frame loop and tear-down. Main thread; other threads read `ready` only.
+// start-up, frame loop and tear-down. Main thread; other threads read only the atomic flags.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -40,6 +40,7 @@ struct RunOptions {
     int midiIn = -1;              // device MIDI input 0 opens at start; -1: none
     std::string midiFile;         // Standard MIDI File played into MIDI input 0 at show time
     std::string traceSourcesPath; // CSV of every frame's source values and band levels
+    int unplugInputsAtMs = -1;    // show time at which the live inputs' stand-ins act as unplugged
 };
 
 struct LiveInputFeeds;
@@ -61,7 +62,8 @@ public:
     void drawLayers(int32_t t);
     void shutdown();
     // Once per frame before the modulation sources update: the live inputs' stand-ins deliver
-    // what falls due by show time `t` (ms).
+    // what falls due by show time `t` (ms). An input whose device went away (capture stream,
+    // MIDI device or stand-in) is closed and silenced with one line; the show goes on.
     void stepLiveInputs(int32_t t);
     // Once per frame after the modulation sources update: the optional source trace.
     void traceSources(int32_t t);
@@ -105,7 +107,9 @@ public:
     int currentBank = 0;
     int currentLayer = 0;
     Layer* layers[8] = {};
-    bool debugOn = false;
+    // The overlay switch: atomic, as the design has the overlay thread poll it (here the main
+    // thread reads it and publishes the overlay state under a lock).
+    std::atomic<bool> debugOn{false};
     std::atomic<bool> ready{false};
     int fps = 0;
     int frameCount = 0;

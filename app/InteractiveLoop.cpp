@@ -67,7 +67,12 @@ void App::handleLoopKeys(int32_t dt) {
     } else if (ctrl) {
         for (int f = 0; f < 8; ++f) {
             if (keys.takePressed(VK_F1 + f)) {
-                presets.saveSide(side, f);
+                // A full or read-only presets folder: one line, the previous file stays and
+                // the performance goes on.
+                if (!presets.saveSide(side, f)) {
+                    std::fprintf(stderr, "cannot write %s: the preset is not saved\n",
+                                 presets.presetPath(side, currentBank, currentSet, f).c_str());
+                }
                 if (controlWindow) controlWindow->presetSaved(f);
             }
         }

@@ -16,8 +16,11 @@
 struct LiveInputFeeds {
     AudioFileFeed audioFile;
     bool audioFileOpen = false;
+    std::string audioFileName;  // as the loss message names it
     MidiFilePlayer midiFile;
     bool midiFileLoaded = false;
+    bool unplugged = false;         // the simulated unplugging has happened
+    int32_t lastDeviceCheckMs = 0;  // show time of the last look for the MIDI devices
     std::FILE* trace = nullptr;
 
     ~LiveInputFeeds() {
@@ -53,6 +56,7 @@ void App::openLiveInputs() {
         if (music || (!isDeviceNumber(in) && std::filesystem::is_regular_file(in, ec))) {
             std::string error;
             feeds.audioFileOpen = feeds.audioFile.open(music ? kShowMusic : in, error);
+            feeds.audioFileName = std::filesystem::path(music ? kShowMusic : in).filename().string();
             if (!feeds.audioFileOpen) std::fprintf(stderr, "audio input: %s\n", error.c_str());
         } else {
             std::string error;
@@ -101,12 +105,40 @@ void App::stepLiveInputs(int32_t t) {
         // Silent from now on, as without a device; the show goes on.
         std::fprintf(stderr, "audio input: the capture device stopped delivering\n");
         audio->closeCapture();
-        audio->bass = audio->snare = audio->total = 0;
-        for (float& band : audio->bands) band = 0;
+        audio->silence();
     }
     if (!liveFeeds) return;
-    if (liveFeeds->audioFileOpen && audio != nullptr) liveFeeds->audioFile.feedUntil(t, *audio);
-    if (liveFeeds->midiFileLoaded) liveFeeds->midiFile.playUntil(t, 0);
+    LiveInputFeeds& feeds = *liveFeeds;
+    if (options.unplugInputsAtMs >= 0 && t >= options.unplugInputsAtMs && !feeds.unplugged) {
+        // The simulated fault: each stand-in goes away as its device would.
+        feeds.unplugged = true;
+        if (feeds.audioFileOpen) feeds.audioFile.unplug();
+        if (feeds.midiFileLoaded) feeds.midiFile.unplug();
+    }
+    if (feeds.audioFileOpen && audio != nullptr) feeds.audioFile.feedUntil(t, *audio);
+    if (feeds.audioFileOpen && feeds.audioFile.lost()) {
+        std::fprintf(stderr, "audio input: %s lost; the input is silent from now on\n",
+                     feeds.audioFileName.c_str());
+        feeds.audioFileOpen = false;
+        if (audio != nullptr) audio->silence();
+    }
+    if (feeds.midiFileLoaded) feeds.midiFile.playUntil(t, 0);
+    if (feeds.midiFileLoaded && feeds.midiFile.lost()) {
+        feeds.midiFileLoaded = false;
+        if (midi[0] != nullptr) {
+            midi[0]->markLost();
+            std::fprintf(stderr, "MIDI input: %s; its notes are released\n",
+                         midi[0]->lastError.c_str());
+        }
+    }
+    // A MIDI device is looked for among the system's inputs every two seconds of show time.
+    if (t - feeds.lastDeviceCheckMs < 2000) return;
+    feeds.lastDeviceCheckMs = t;
+    for (MidiInput* input : midi) {
+        if (input == nullptr || !input->isOpen() || input->deviceStillThere()) continue;
+        input->markLost();
+        std::fprintf(stderr, "MIDI input: %s; its notes are released\n", input->lastError.c_str());
+    }
 }
 
 void App::traceSources(int32_t t) {
@@ -115,7 +147,7 @@ void App::traceSources(int32_t t) {
     std::fprintf(f, "%d", t);
     for (int i = 0; i < kSourceCount; ++i) std::fprintf(f, ",%.9g", sources.values[i]);
     for (int j = 0; j < 32; ++j)
-        std::fprintf(f, ",%.9g", audio != nullptr ? audio->bands[j] : 0.0f);
+        std::fprintf(f, ",%.9g", audio != nullptr ? audio->bands[j].load() : 0.0f);
     std::fputc('\n', f);
     // The App is never destroyed: every line reaches the file as it is written.
     std::fflush(f);

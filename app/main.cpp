@@ -19,6 +19,9 @@ HostWindow* hostWindow = nullptr;
 App* app = nullptr;
 ControlWindow* controlWindow = nullptr;  // only the performance mode opens it, on a display
 
+// A file every runtime folder holds.
+constexpr const char* kRuntimeMarker = "shaders/basic.vs";
+
 // The folder the show reads its data from: --data, else the current folder when it holds
 // the data, else the runtime folder the build left next to the executable.
 std::filesystem::path dataFolder(const std::string& option, const char* argv0) {
@@ -94,6 +97,11 @@ int main(int argc, char** argv) {
     cli.add_option("--midi-file", midiFile,
                    "play a Standard MIDI File into MIDI input 0 at show time")
         ->excludes(midiInOption);
+    int unplugInputsAt = -1;
+    cli.add_option("--unplug-inputs-at", unplugInputsAt,
+                   "simulate a device fault: at show time MS the audio file and MIDI file "
+                   "inputs go away as an unplugged device would")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--trace-sources", traceSources,
                    "write every frame's show time, 138 source values and 32 band levels to "
                    "FILE (CSV)");
@@ -155,6 +163,13 @@ int main(int argc, char** argv) {
                      ec.message().c_str());
         return 1;
     }
+    // Every run reads the shaders first: a folder without them is no runtime folder (a wrong
+    // --data), said in one line rather than as a cascade of missing files.
+    if (!std::filesystem::is_regular_file(kRuntimeMarker, ec)) {
+        std::fprintf(stderr, "cannot use data folder %s: it holds no %s (not a runtime folder)\n",
+                     folder.c_str(), kRuntimeMarker);
+        return 1;
+    }
     platform::log("data folder: %s", folder.c_str());
     if (fixedStep > 0) platform::useFixedStep(fixedStep);
     if (!describeFolder.empty()) {
@@ -187,6 +202,7 @@ int main(int argc, char** argv) {
     app->options.midiIn = midiIn;
     app->options.midiFile = midiFile;
     app->options.traceSourcesPath = traceSources;
+    app->options.unplugInputsAtMs = unplugInputsAt;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 #include <zip.h>
 #include <zlib.h>
@@ -16,6 +18,12 @@ namespace {
 // Members larger than this are refused: the archive holds presets and 3D objects, and a damaged
 // or hostile directory entry must not make the reader allocate without bound.
 constexpr zip_uint64_t kMaxMemberSize = 256ull * 1024 * 1024;
+// Deflate turns one stored byte into at most 1032 bytes; a member whose directory entry claims
+// more than that over the whole archive file cannot be real.
+constexpr zip_uint64_t kMaxExpansion = 1032;
+// The member's buffer grows by at most this much ahead of the bytes actually read, so a size
+// claimed by a hostile entry costs nothing until the data is there.
+constexpr zip_uint64_t kReadChunk = 1u << 20;
 
 // Closes the archive handle on every path out of extractArchiveMember.
 struct ArchiveHandle {
@@ -26,15 +34,27 @@ struct ArchiveHandle {
 };
 
 // What went wrong with a member, for the user.
-enum class MemberProblem { kNone, kWrongPassword, kDamaged, kTooLarge };
+enum class MemberProblem { kNone, kWrongPassword, kDamaged, kTooLarge, kNotEncrypted };
 
+// `archiveBytes` is the size of the archive file: no member's stored data can be larger, and its
+// unpacked size is bounded by what deflate can make of that.
 bool readMember(zip_t* archive, zip_uint64_t index, const std::string& password,
-                std::vector<unsigned char>& out, MemberProblem& problem) {
+                zip_uint64_t archiveBytes, std::vector<unsigned char>& out,
+                MemberProblem& problem) {
     problem = MemberProblem::kDamaged;
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         return false;
+    // The show's archive is always encrypted: with a password, a plain member is someone
+    // else's data slipped in, not ours.
+    if (!password.empty() &&
+        (!(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method == ZIP_EM_NONE)) {
+        problem = MemberProblem::kNotEncrypted;
+        return false;
+    }
+    if ((stat.valid & ZIP_STAT_COMP_SIZE) && stat.comp_size > archiveBytes) return false;
+    if (stat.size > archiveBytes * kMaxExpansion) return false;
     if (stat.size > kMaxMemberSize) {
         problem = MemberProblem::kTooLarge;
         return false;
@@ -48,16 +68,18 @@ bool readMember(zip_t* archive, zip_uint64_t index, const std::string& password,
         }
         return false;
     }
-    out.resize(static_cast<size_t>(stat.size));
     zip_uint64_t done = 0;
     bool ok = true;
     while (ok && done < stat.size) {
-        zip_int64_t n = zip_fread(file, out.data() + done, stat.size - done);
+        const zip_uint64_t want = std::min(stat.size - done, kReadChunk);
+        out.resize(static_cast<size_t>(done + want));
+        zip_int64_t n = zip_fread(file, out.data() + done, want);
         if (n <= 0)
             ok = false;
         else
             done += static_cast<zip_uint64_t>(n);
     }
+    out.resize(static_cast<size_t>(done));
     // Read once more: the checks run when the end of the member is reached, and a member longer
     // than its directory entry says is damaged.
     unsigned char extra;
@@ -111,13 +133,17 @@ bool extractArchiveMember(const std::string& archivePath, const std::string& bas
         }
         return false;
     }
+    std::error_code sizeError;
+    const auto archiveBytes = std::filesystem::file_size(archivePath, sizeError);
+    if (sizeError) return false;
     const std::string wanted = flattenMemberName(baseName);
     const zip_int64_t count = zip_get_num_entries(handle.archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(handle.archive, static_cast<zip_uint64_t>(i), 0);
         if (!name || flattenMemberName(name) != wanted) continue;
         MemberProblem why = MemberProblem::kNone;
-        if (readMember(handle.archive, static_cast<zip_uint64_t>(i), password, out, why)) {
+        if (readMember(handle.archive, static_cast<zip_uint64_t>(i), password,
+                       static_cast<zip_uint64_t>(archiveBytes), out, why)) {
             return true;
         }
         out.clear();
@@ -128,6 +154,9 @@ bool extractArchiveMember(const std::string& archivePath, const std::string& bas
                 case MemberProblem::kWrongPassword:
                     *problem = member +
                                " cannot be decrypted: the archive password is wrong or missing";
+                    break;
+                case MemberProblem::kNotEncrypted:
+                    *problem = member + " is not encrypted: it is not part of the data archive";
                     break;
                 case MemberProblem::kTooLarge:
                     *problem = member + " is too large to be read";

@@ -15,7 +15,10 @@ std::string flattenMemberName(const std::string& name);
 // `baseName`, decrypting it with `password`, into `out`. Its CRC-32 (or, for small members, the
 // encryption's authentication code) is verified. Returns false and leaves `out` empty when the
 // archive is missing or unreadable, no member matches, the password is wrong or the data is
-// damaged. Writes nothing anywhere; the password never leaves this function.
+// damaged. With a password, a member stored without encryption is refused too (the data archive
+// is always encrypted). Sizes in the archive's directory are not trusted: a member can be no
+// larger than the archive file allows, and memory grows only with the bytes actually unpacked.
+// Writes nothing anywhere; the password never leaves this function.
 // With `problem`, a failure that is more than "no such member" (an archive that exists but is
 // no readable archive, a wrong password for a member, a damaged member) is described there in
 // one line for the user, naming the archive and member, never the password; otherwise it is

@@ -27,7 +27,7 @@ BenchInputs prepareLiveInputs(int notes) {
     static AudioAnalyzerState audio;
     static MidiInputState midi0(0);
     for (int i = 0; i < 32; ++i) audio.bands[i] = 8.0f / (1 + i * 0.25f);
-    for (float& v : midi0.held) v = 0;
+    for (auto& v : midi0.held) v = 0;
     for (int k = 0; k < notes; ++k) midi0.held[(k * 127) / (notes > 0 ? notes : 1)] = 1.0f;
     theEngine->audio = &audio;
     theEngine->midi[0] = &midi0;

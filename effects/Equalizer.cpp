@@ -72,7 +72,8 @@ void Equalizer::describe(ParamBlock& block) {
 }
 
 void Equalizer::render(ParamBlock& block) {
-    const float* levels = engineContext().audioState().bands;
+    const std::array<float, 32> bands = engineContext().audioState().bandLevels();
+    const float* levels = bands.data();
     if (peaks.empty()) peaks.assign(kBandCount, 1.0f);
 
     drawBackground(block, background.get());

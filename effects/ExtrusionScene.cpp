@@ -250,7 +250,8 @@ void ExtrusionScene::renderCity(ParamBlock& block) {
     p.type = block.slots[14].choice;
     p.constantHeight = block.slots[15].double1;
     p.bandGain = block.slots[15].slider2 * 0.3;
-    p.bands = context.audioState().bands;
+    const std::array<float, 32> bands = context.audioState().bandLevels();
+    p.bands = bands.data();
     p.t11 = block.slots[11].double2;
     p.tabletTX = in.tabletTX;
     buildCity(store, p, city);

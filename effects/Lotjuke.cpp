@@ -77,7 +77,7 @@ void Lotjuke::render(ParamBlock& block) {
     if (block.slots[19].on()) {
         for (int j = 0; j < 32; ++j) levels[j] = audio.bands[j];
     } else {
-        levelsFromBands(audio.bands, levels);
+        levelsFromBands(audio.bandLevels().data(), levels);
     }
     const double t = block.timeMs;
     const int s = block.slots[19].choice + 1;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -25,14 +26,24 @@ struct PngRead {
     png_structp png = nullptr;
     png_infop info = nullptr;
     FILE* file = nullptr;
-    int width = -1;  // set once the header is read and the image allocated
+    int channels = 4;  // 4: R, G, B, A; 3: R, G, B
+    int width = -1;    // set once the header is read
     int height = -1;
-    unsigned char* rgba = nullptr;  // width x height x 4, zeroed, top row first
+    unsigned char* pixels = nullptr;  // width x height x channels, top row first (new[])
+    bool complete = false;            // every row was read and the end of the file reached
+    char problem[200] = {};           // why decoding stopped, for the user
 };
 
-// Reads the whole picture into r->rgba, each pass straight into the image rows so that libpng
-// merges the passes of an interlaced file. Returns early on any libpng error, leaving the rows
-// decoded so far.
+// libpng's errors end decoding: the message is kept for the one line the caller prints.
+void onPngError(png_structp png, png_const_charp message) {
+    auto* r = static_cast<PngRead*>(png_get_error_ptr(png));
+    std::snprintf(r->problem, sizeof r->problem, "%s", message ? message : "damaged picture");
+    png_longjmp(png, 1);
+}
+
+// Reads the whole picture into r->pixels, each pass straight into the image rows so that libpng
+// merges the passes of an interlaced file. Returns early on any libpng error (a file cut short
+// is one) with r->complete false.
 void readPng(PngRead* r) {
     if (setjmp(png_jmpbuf(r->png))) return;
     png_init_io(r->png, r->file);
@@ -42,48 +53,73 @@ void readPng(PngRead* r) {
     png_uint_32 w = 0, h = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(r->png, r->info, &w, &h, &depth, &colorType, &interlace, nullptr, nullptr);
-    r->rgba = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(w) * h, 4));
-    if (r->rgba == nullptr) return;
     r->width = static_cast<int>(w);
     r->height = static_cast<int>(h);
+    if (static_cast<long long>(w) * h > kMaxImagePixels) {
+        std::snprintf(r->problem, sizeof r->problem,
+                      "%u x %u pixels, more than the %lld a picture may have", w, h,
+                      kMaxImagePixels);
+        return;
+    }
 
     png_set_strip_16(r->png);
     png_set_packing(r->png);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r->png);
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r->png);
     if (png_get_valid(r->png, r->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r->png);
-    // Grey files are widened to RGB so every row has four bytes a pixel.
+    // Grey files are widened to RGB so every row has three or four bytes a pixel.
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
         png_set_gray_to_rgb(r->png);
     }
     png_set_gamma(r->png, 2.2, 0.5);
-    png_set_filler(r->png, 0xff, PNG_FILLER_AFTER);
+    // The RGBA form fills pixels without alpha with 255; the RGB form drops alpha, so libpng
+    // writes each row in its final layout and no second copy of the picture is made.
+    if (r->channels == 4) {
+        png_set_filler(r->png, 0xff, PNG_FILLER_AFTER);
+    } else {
+        png_set_strip_alpha(r->png);
+    }
     const int passes = png_set_interlace_handling(r->png);
     png_read_update_info(r->png, r->info);
-    const size_t stride = static_cast<size_t>(w) * 4;
+    const size_t stride = static_cast<size_t>(w) * r->channels;
     if (png_get_rowbytes(r->png, r->info) != stride) png_error(r->png, "unexpected row layout");
 
+    const size_t size = stride * h;
+    r->pixels = new (std::nothrow) unsigned char[size];
+    if (r->pixels == nullptr) png_error(r->png, "not enough memory for the picture");
+    // Each pass of an interlaced file writes only its own pixels.
+    if (passes > 1) std::memset(r->pixels, 0, size);
     for (int pass = 0; pass < passes; ++pass) {
-        for (png_uint_32 j = 0; j < h; ++j) png_read_row(r->png, r->rgba + j * stride, nullptr);
+        for (png_uint_32 j = 0; j < h; ++j) png_read_row(r->png, r->pixels + j * stride, nullptr);
     }
     png_read_end(r->png, nullptr);
+    r->complete = true;
 }
 
-// Decodes into RGBA; false when the header was not read.
+// Decodes into r.pixels in the form r.channels asks for. True when the whole picture was read;
+// on every failure but a missing file one line names the file and the reason.
 bool decodePng(const std::string& path, PngRead& r) {
     r.file = std::fopen(path.c_str(), "rb");
     if (r.file == nullptr) return false;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, onPngError, nullptr);
     if (r.png != nullptr) r.info = png_create_info_struct(r.png);
     if (r.png != nullptr && r.info != nullptr) readPng(&r);
     png_destroy_read_struct(r.png ? &r.png : nullptr, r.info ? &r.info : nullptr, nullptr);
     std::fclose(r.file);
-    if (r.width < 0) {
-        std::free(r.rgba);
-        r.rgba = nullptr;
-        return false;
-    }
-    return true;
+    if (r.complete) return true;
+    delete[] r.pixels;
+    r.pixels = nullptr;
+    std::fprintf(stderr, "%s: refused: %s\n", path.c_str(),
+                 r.problem[0] != '\0' ? r.problem : "cannot decode the PNG file");
+    return false;
+}
+
+// Hands a decoded picture to the caller's outputs.
+void takePng(PngRead& r, int& width, int& height, std::unique_ptr<unsigned char[]>& pixels) {
+    pixels.reset(r.pixels);
+    r.pixels = nullptr;
+    width = r.width;
+    height = r.height;
 }
 
 // ---- JPEG -----------------------------------------------------------------------------------
@@ -113,9 +149,10 @@ struct JpegRead {
     FILE* file = nullptr;
     int width = 0;
     int height = 0;
-    unsigned char* bgr = nullptr;  // width x height x 3, bottom row first
-    unsigned char* row = nullptr;  // one decoded scanline
+    unsigned char* bgr = nullptr;  // width x height x 3, bottom row first (new[])
+    unsigned char* row = nullptr;  // one decoded scanline (malloc)
     bool ok = false;
+    bool tooLarge = false;  // the header claims more than kMaxImagePixels
 };
 
 void readJpeg(JpegRead* r) {
@@ -133,6 +170,10 @@ void readJpeg(JpegRead* r) {
     r->width = w;
     r->height = h;
     if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) return;
+    if (static_cast<long long>(w) * h > kMaxImagePixels) {
+        r->tooLarge = true;
+        return;
+    }
     const int components = r->info.num_components;
     if (components == 1) {
         r->info.out_color_space = JCS_GRAYSCALE;
@@ -147,7 +188,7 @@ void readJpeg(JpegRead* r) {
         out < 1) {
         return;
     }
-    r->bgr = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(w) * h, 3));
+    r->bgr = new (std::nothrow) unsigned char[static_cast<size_t>(w) * h * 3];
     r->row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * out));
     if (r->bgr == nullptr || r->row == nullptr) return;
     while (r->info.output_scanline < r->info.output_height) {
@@ -232,39 +273,30 @@ bool decodeJpeg(const std::string& path, int& width, int& height,
     std::free(r.row);
     width = r.width;
     height = r.height;
+    if (r.tooLarge) {
+        std::fprintf(stderr, "%s: refused: %d x %d pixels, more than the %lld a picture may have\n",
+                     path.c_str(), r.width, r.height, kMaxImagePixels);
+    }
     if (!r.ok) {
-        std::free(r.bgr);
+        delete[] r.bgr;
         return false;
     }
-    const size_t size = static_cast<size_t>(r.width) * r.height * 3;
-    pixels = std::make_unique<unsigned char[]>(size);
-    std::memcpy(pixels.get(), r.bgr, size);
-    std::free(r.bgr);
+    pixels.reset(r.bgr);  // decoded in place: the buffer itself is handed out
     return true;
 }
 
 void decodePngRgba(const std::string& path, int& width, int& height,
                    std::unique_ptr<unsigned char[]>& pixels) {
     PngRead r;
-    if (!decodePng(path, r)) return;
-    const size_t size = static_cast<size_t>(r.width) * r.height * 4;
-    pixels = std::make_unique<unsigned char[]>(size);
-    std::memcpy(pixels.get(), r.rgba, size);
-    std::free(r.rgba);
-    width = r.width;
-    height = r.height;
+    r.channels = 4;
+    if (decodePng(path, r)) takePng(r, width, height, pixels);
 }
 
 void decodePngRgb(const std::string& path, int& width, int& height,
                   std::unique_ptr<unsigned char[]>& pixels) {
     PngRead r;
-    if (!decodePng(path, r)) return;
-    const size_t count = static_cast<size_t>(r.width) * r.height;
-    pixels = std::make_unique<unsigned char[]>(count * 3);
-    for (size_t i = 0; i < count; ++i) std::memcpy(&pixels[i * 3], &r.rgba[i * 4], 3);
-    std::free(r.rgba);
-    width = r.width;
-    height = r.height;
+    r.channels = 3;
+    if (decodePng(path, r)) takePng(r, width, height, pixels);
 }
 
 void flipRows(int width, int height, int bytesPerPixel, unsigned char* pixels) {

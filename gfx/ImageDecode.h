@@ -9,11 +9,17 @@
 // Largest side of a picture the decoders accept (the largest texture GL takes here); a file that
 // claims more is refused before anything is allocated.
 constexpr int kMaxImageSide = 16384;
+// Largest picture the decoders accept, in pixels: 64 Mpixel (8192 x 8192, 256 MiB as RGBA). The
+// show's pictures are at most 1024 x 1024 and any photograph a performer brings is well below
+// this; a file whose header claims more is refused before its pixels are allocated, so a few
+// hundred hostile bytes cannot make the program reserve gigabytes.
+constexpr long long kMaxImagePixels = 64ll * 1024 * 1024;
 
 // Decodes a JPEG file into 3 bytes a pixel in B, G, R order, rows bottom row first, tightly
 // packed. A grey file gives three equal samples a pixel. True on success; `width` and `height`
 // are set in every case (0 when the header was not read), `pixels` is empty after a failure. A
-// missing, truncated or damaged file fails.
+// missing, truncated or damaged file fails, and so does one larger than kMaxImagePixels (with
+// one line on standard error).
 bool decodeJpeg(const std::string& path, int& width, int& height,
                 std::unique_ptr<unsigned char[]>& pixels);
 
@@ -21,9 +27,11 @@ bool decodeJpeg(const std::string& path, int& width, int& height,
 // 3 bytes R, G, B. Every file becomes 8-bit RGB(A): 16-bit samples are stripped, small samples
 // unpacked, palettes expanded, grey widened to RGB, a transparency chunk becomes alpha, colour
 // samples take the gamma curve s -> 255 (s / 255)^(1 / 1.1), pixels without alpha get 255.
-// The outputs are set once the header has been read and are left untouched before that: callers
-// preset `width` to -1 and treat -1 as failure. A decoding error after the header leaves the rows
-// decoded until then (the rest black and transparent).
+// The outputs are set only when the whole picture was decoded and are left untouched otherwise:
+// callers preset `width` to -1 and treat -1 as failure. A file cut short, a damaged one and one
+// larger than kMaxImagePixels are refused whole (a missing file silently, the others with one
+// line on standard error naming the file); a half-decoded picture is never handed out. The
+// pixels are decoded straight into the buffer handed out, in the form asked for.
 void decodePngRgba(const std::string& path, int& width, int& height,
                    std::unique_ptr<unsigned char[]>& pixels);
 void decodePngRgb(const std::string& path, int& width, int& height,

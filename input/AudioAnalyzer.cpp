@@ -50,7 +50,7 @@ void AudioAnalyzer::start() {
     }
     filterBank = BandFilterBank{};
     filterBank.setUp(32);
-    for (float& b : bands) b = 0;
+    for (auto& b : bands) b = 0;
     bass = snare = total = 0;
     average = deviation = peakDeviation = 0;
     sumTotal = 0;
@@ -79,8 +79,9 @@ int AudioAnalyzer::processBlock(float* samples, int n) {
     if (n > kMaxBlock) n = kMaxBlock;
 
     double sum = 0;
+    const double g = gain;  // one read of the main thread's setting per block
     for (int i = 0; i < n; ++i) {
-        samples[i] = static_cast<float>(samples[i] * gain);
+        samples[i] = static_cast<float>(samples[i] * g);
         sum += samples[i];
     }
     sumTotal += sum / 10;
@@ -198,6 +199,11 @@ void AudioAnalyzer::closeCapture() {
     Pa_StopStream(static_cast<PaStream*>(stream));
     Pa_CloseStream(static_cast<PaStream*>(stream));
     stream = nullptr;
+}
+
+void AudioAnalyzer::silence() {
+    bass = snare = total = 0;
+    for (auto& band : bands) band = 0;
 }
 
 std::vector<CaptureDevice> AudioAnalyzer::captureDevices() {

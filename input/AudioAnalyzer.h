@@ -46,15 +46,21 @@ class AudioAnalyzer : public AudioAnalyzerState {
     // failed); closeCapture() then releases it. Main thread.
     bool captureLost() const;
     void closeCapture();
+    // Sets the outputs the sources read (bass, snare, total, bands) to 0: the input went away.
+    // Main thread, with no capture stream running.
+    void silence();
     // The capture devices the library finds (initialises and releases it when not started).
     static std::vector<CaptureDevice> captureDevices();
 
     // The filter bank's raw smoothed levels (times 256), 32 used.
     const float* levels() const { return filterBank.levels; }
 
+    // Between the threads: running and hasHistory change only while no stream runs (start,
+    // stop); gain is set by the main thread and read by the capture callback, peakDeviation the
+    // other way round (relaxed atomics, like the outputs). The rest is the callback's own.
     bool running = false;
-    double gain = 0;                     // every sample is multiplied by it; 3.9 after start
-    double peakDeviation = 0;            // largest block deviation since start
+    Relaxed<double> gain = 0;            // every sample is multiplied by it; 3.9 after start
+    Relaxed<double> peakDeviation = 0;   // largest block deviation since start
     double history[kHistory] = {};       // the sums of the last 16 blocks, a ring
     bool hasHistory = false;             // the ring exists between start and stop
     int historyPos = 0;                  // next entry to write, 0..15

@@ -6,11 +6,25 @@
 bool AudioFileFeed::open(const std::string& path, std::string& error) {
     fed = 0;
     ended = false;
+    lost_ = false;
     return reader.open(path, error);
+}
+
+void AudioFileFeed::unplug() {
+    ended = true;
+    lost_ = true;
 }
 
 void AudioFileFeed::feedUntil(int64_t showMs, AudioAnalyzer& analyzer) {
     if (ended || !reader.isOpen() || showMs <= 0) return;
+    feedBlocks(showMs, analyzer);
+    if (reader.failed()) {
+        ended = true;
+        lost_ = true;
+    }
+}
+
+void AudioFileFeed::feedBlocks(int64_t showMs, AudioAnalyzer& analyzer) {
     const int64_t due = showMs * AudioFileReader::kSampleRate / 1000;
     const int64_t warmUp = 16 * kBlock;
     while (fed + kBlock <= due - warmUp) {

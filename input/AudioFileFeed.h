@@ -22,10 +22,19 @@ class AudioFileFeed {
     void feedUntil(int64_t showMs, AudioAnalyzer& analyzer);
     bool finished() const { return ended; }
     int64_t samplesFed() const { return fed; }
+    // Makes the stand-in behave as a capture device that is unplugged: nothing more is fed and
+    // lost() turns true. For tests and soak runs of the device fault.
+    void unplug();
+    // True once the input went away while running: unplugged, or the file could no longer be
+    // read. The owner then silences the analyser and says so once.
+    bool lost() const { return lost_; }
 
   private:
+    void feedBlocks(int64_t showMs, AudioAnalyzer& analyzer);
+
     AudioFileReader reader;
     int64_t fed = 0;  // samples read from the file so far
     bool ended = false;
+    bool lost_ = false;
     float block[kBlock] = {};
 };

@@ -166,6 +166,7 @@ bool AudioFileReader::decodeMore() {
             result = av_read_frame(format, packet);
         }
         if (result < 0) {
+            if (result != AVERROR_EOF) readFailed = true;
             avcodec_send_packet(codec, nullptr);  // drain
             ended = true;
             continue;

@@ -29,6 +29,9 @@ class AudioFileReader {
     // Decodes up to `frames` mono samples into `out`; returns the number written, fewer only at
     // the end of the file (or on a decoding error, which ends the file).
     int read(float* out, int frames);
+    // True once reading the file failed before its end (the file became unreadable, as a
+    // capture device does when it goes away); the samples end there.
+    bool failed() const { return readFailed; }
 
   private:
     // Decodes the next packet's samples into `pending`; false at the end.
@@ -42,6 +45,7 @@ class AudioFileReader {
     int stream = -1;
     bool ended = false;
     bool flushed = false;
+    bool readFailed = false;
     std::vector<float> pending;  // converted samples not yet read
     size_t pendingPos = 0;
 };

@@ -241,6 +241,7 @@ bool parseMidiFile(const uint8_t* data, size_t size, MidiSong& song, std::string
 bool MidiFilePlayer::load(const std::string& path, std::string& error) {
     song = MidiSong{};
     next = 0;
+    lost_ = false;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open MIDI file " + path;
@@ -268,7 +269,7 @@ bool MidiFilePlayer::load(const std::string& path, std::string& error) {
 }
 
 void MidiFilePlayer::playUntil(double showMs, int instance) {
-    while (next < song.events.size() && song.events[next].ms <= showMs) {
+    while (!lost_ && next < song.events.size() && song.events[next].ms <= showMs) {
         MidiInput::callback(instance, song.events[next].word);
         ++next;
     }

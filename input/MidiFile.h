@@ -34,9 +34,14 @@ class MidiFilePlayer {
     // input `instance` through the input's callback body.
     void playUntil(double showMs, int instance);
     bool finished() const { return next >= song.events.size(); }
+    // Makes the stand-in behave as a MIDI port that is unplugged: no further message is handed
+    // on and lost() turns true. For tests and soak runs of the device fault.
+    void unplug() { lost_ = true; }
+    bool lost() const { return lost_; }
     const MidiSong& loaded() const { return song; }
 
   private:
     MidiSong song;
     size_t next = 0;
+    bool lost_ = false;
 };

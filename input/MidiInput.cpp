@@ -73,6 +73,8 @@ void MidiInput::resetPlayingFields() {
     bendX = bendY = 0;
     sustain = false;
     for (int i = 0; i < 256; ++i) current[i] = held[i] = 0;
+    noteSum = noteLevel = 0;  // the summary of the notes just released
+    activeCount = 0;
 }
 
 void MidiInput::closeDevice() {
@@ -130,6 +132,23 @@ void MidiInput::attachStandIn(const std::string& name) {
     deviceName = name;
     standIn = true;
     if (index >= 0 && index < 2) table[index] = this;
+}
+
+void MidiInput::markLost() {
+    lastError = "\"" + deviceName + "\" lost";
+    if (index >= 0 && index < 2 && table[index] == this) table[index] = nullptr;
+    closeDevice();
+    resetPlayingFields();
+    deviceName.clear();
+}
+
+bool MidiInput::deviceStillThere() const {
+    if (!isOpen() || standIn) return true;
+    std::string error;
+    const std::vector<std::string> names = deviceNames(error);
+    if (!error.empty()) return true;  // the system cannot be asked: nothing is known
+    return device >= 0 && device < static_cast<int>(names.size()) &&
+           names[static_cast<size_t>(device)] == deviceName;
 }
 
 std::vector<std::string> MidiInput::deviceNames(std::string& error) {

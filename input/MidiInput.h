@@ -29,6 +29,13 @@ class MidiInput : public MidiInputState {
     void attachStandIn(const std::string& name);
     bool isOpen() const;
     std::string lastError;
+    // The device or stand-in went away while running: the input closes, its notes, controllers
+    // and bend are released (the knobs keep their values), `lastError` names what was lost.
+    void markLost();
+    // For an open device: false when it is no longer among the system's MIDI inputs (unplugged).
+    // Asks the MIDI system through a handle of its own, never the one the callback runs on.
+    // Main thread; costs a query of the system, so the caller polls it now and then.
+    bool deviceStillThere() const;
 
     // The callback body: routes a short message word (status in bits 0-7, data1 in 8-15, data2
     // in 16-23) to the input whose index is `instance`; ignored while that input is closed.

@@ -128,7 +128,8 @@ class ControlWindow {
     platform::GlContext context;  // the overlay thread's; not current anywhere between redraws
     std::atomic<int> width{1};    // overlay viewport
     std::atomic<int> height{1};
-    bool active = false;
+    // Cleared by the overlay thread when its context cannot be made current: atomic.
+    std::atomic<bool> active{false};
     std::atomic<int> refreshCount{0};  // overlays drawn since the thread started
     int highlightedPreset = -1;
     int requestedWidth = 0;

@@ -2,6 +2,7 @@
 // contexts (drawing and loading), its key tables, GLSL helpers and error reporting.
 // Main thread, except acquireContext/releaseContext, which loader threads call.
 #pragma once
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -79,7 +80,9 @@ public:
     // Whole-word search of `name` in a space-separated extension list.
     static bool isExtensionSupported(const char* extensions, const char* name);
 
-    int quitRequested = 0;
+    // Ends the frame loops. Set on the main thread (errors from other threads are queued and
+    // shown there), atomic so that any thread may read or set it.
+    std::atomic<int> quitRequested{0};
     bool errorReported = false;  // an error was shown: the program exits with status 1
     platform::Window hwnd;
     int hasGlsl = 0;

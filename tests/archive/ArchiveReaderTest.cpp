@@ -2,10 +2,30 @@
 // and every failure (wrong password, damaged data, missing or broken archive) leaving nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <thread>
 
 #include "ArchiveTestSupport.h"
 #include "archive/ArchiveReader.h"
+
+// The largest single allocation made through operator new while `watchAllocations` is set: a
+// hostile archive must not make the reader reserve memory for sizes it only claims.
+std::atomic<bool> watchAllocations{false};
+std::atomic<size_t> largestAllocation{0};
+
+void* operator new(size_t size) {
+    if (watchAllocations.load(std::memory_order_relaxed)) {
+        size_t seen = largestAllocation.load(std::memory_order_relaxed);
+        while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -135,6 +155,65 @@ TEST_F(ArchiveReaderTest, MissingBrokenOrTruncatedArchiveGivesNothing) {
     std::string problem = "left over";
     EXPECT_FALSE(extractArchiveMember(archive, "missing.prl", kPassword, out, &problem));
     EXPECT_TRUE(problem.empty());
+}
+
+TEST_F(ArchiveReaderTest, PlainMemberIsRefusedWhenAPasswordIsGiven) {
+    // The data archive is always encrypted: a member stored plainly is not ours, whatever the
+    // password. Without a password (no archive configured) plain members still read.
+    const std::string plain = scratch.file("plain.job");
+    ASSERT_TRUE(writeTestArchive(plain, "", {{"preset_0.prl", preset}}));
+    for (const char* password : {kPassword.c_str(), "anything"}) {
+        Bytes out = bytesOf("left over");
+        std::string problem;
+        EXPECT_FALSE(extractArchiveMember(plain, "preset_0.prl", password, out, &problem));
+        EXPECT_TRUE(out.empty());
+        EXPECT_NE(problem.find("not encrypted"), std::string::npos) << problem;
+        EXPECT_EQ(problem.find(password), std::string::npos) << problem;
+    }
+    Bytes out;
+    EXPECT_TRUE(extractArchiveMember(plain, "preset_0.prl", "", out));
+    EXPECT_EQ(out, preset);
+}
+
+TEST_F(ArchiveReaderTest, ClaimedSizesDoNotForceLargeAllocations) {
+    // The directory entry of PRESET_0.PRL claims another unpacked size: far beyond any member,
+    // beyond what the archive's few kilobytes can unpack to, and a little more than the member
+    // really holds. Each is refused as damaged, no allocation on the way is larger than a read
+    // chunk, and the other members still read.
+    Bytes whole = readFile(archive);
+    auto u32 = [&](size_t at) {
+        return uint32_t(whole[at]) | uint32_t(whole[at + 1]) << 8 |
+               uint32_t(whole[at + 2]) << 16 | uint32_t(whole[at + 3]) << 24;
+    };
+    size_t entry = 0;
+    for (size_t at = 0; at + 46 <= whole.size(); ++at) {
+        if (u32(at) == 0x02014b50 &&
+            std::string(whole.begin() + at + 46, whole.begin() + at + 46 + 12) == "PRESET_0.PRL") {
+            entry = at;
+        }
+    }
+    ASSERT_NE(entry, 0u);
+    for (uint32_t claim : {0xFFFFFFF0u, 200u << 20, 3u << 20}) {
+        SCOPED_TRACE(claim);
+        Bytes bytes = whole;
+        for (int i = 0; i < 4; ++i) bytes[entry + 24 + i] = static_cast<unsigned char>(claim >> (8 * i));
+        ScratchFolder copy;
+        const std::string hostile = copy.file("hostile.job");
+        writeFile(hostile, bytes);
+
+        Bytes out;
+        std::string problem;
+        largestAllocation = 0;
+        watchAllocations = true;
+        const bool found = extractArchiveMember(hostile, "preset_0.prl", kPassword, out, &problem);
+        watchAllocations = false;
+        EXPECT_FALSE(found);
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(problem.empty());
+        EXPECT_LE(largestAllocation.load(), size_t(2) << 20);
+        EXPECT_TRUE(extractArchiveMember(hostile, "deepness_loota2.ob3", kPassword, out));
+        EXPECT_EQ(out, box);
+    }
 }
 
 TEST_F(ArchiveReaderTest, ConcurrentExtractionsDoNotInterfere) {

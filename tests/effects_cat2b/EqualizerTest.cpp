@@ -109,21 +109,21 @@ TEST_F(EqualizerDrawing, NormalisedBarsFollowTheirPeaks) {
     auto block = describedBlock(*effect, [](ParamBlock& b) { b.slots[13].pool1 = 1; });
     // Every band at 2, above the starting peak of 1: the peak becomes 2 and every bar is ten
     // units of level high (250 units).
-    for (float& b : inputs.audio.bands) b = 2;
+    for (auto& b : inputs.audio.bands) b = 2;
     draw(*block);
     snapshot("equalizer_normalised");
     expectProbes("at_peak", {{barColumn(0), rowAbove(240), kBars[0]},
                              {barColumn(0), rowAbove(260), kBackdrop},
                              {barColumn(20), rowAbove(-240), kBars[0]}});
     // The level halves: the bars are half as high while the peak falls slowly.
-    for (float& b : inputs.audio.bands) b = 1;
+    for (auto& b : inputs.audio.bands) b = 1;
     draw(*block);
     expectProbes("half", {{barColumn(0), rowAbove(115), kBars[0]},
                           {barColumn(0), rowAbove(135), kBackdrop}});
 }
 
 TEST_F(EqualizerDrawing, PictureChoiceAndKeepingThePictureBelow) {
-    for (float& b : inputs.audio.bands) b = 4;
+    for (auto& b : inputs.audio.bands) b = 4;
     // Choice 4 and count 3: picture 1, the green one.
     auto block = describedBlock(*effect, [](ParamBlock& b) {
         b.slots[14].choice = 4;

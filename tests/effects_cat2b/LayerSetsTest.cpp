@@ -72,9 +72,9 @@ class RightBank2Sets : public testing::Test {
     }
     void SetUp() override {
         testWindow();
-        for (float& b : inputs->audio.bands) b = 0;
+        for (auto& b : inputs->audio.bands) b = 0;
         inputs->audio.bass = inputs->audio.snare = inputs->audio.total = 0;
-        for (float& v : inputs->midi0.held) v = 0;
+        for (auto& v : inputs->midi0.held) v = 0;
         inputs->midi0.bendX = 0;
     }
 

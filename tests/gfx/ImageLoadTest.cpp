@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gfx/ImageLoaders.h"
@@ -384,38 +385,112 @@ TEST(ImageLoad, JpegWithStrayBytesBeforeAMarkerStillDecodes) {
     EXPECT_NE(loadJpegWords(stray), nullptr);
 }
 
-TEST(ImageLoad, PngCutInItsDataKeepsTheRowsDecodedSoFar) {
+TEST(ImageLoad, PngCutInItsDataIsRefusedWhole) {
+    // A picture cut short is refused in both forms with one line naming the file; half a
+    // picture is never handed out as a texture.
     testWindow();
     PngFile layout;
     layout.width = 32;
     layout.height = 64;
     for (int y = 0; y < layout.height; ++y) layout.rows.push_back(noiseRow(32 * 3, 1000 + y));
     const std::vector<char> png = readBytes(writePng("full.png", layout));
-    const Decoded full = pngRgba(tempPath("full.png"));
-    const std::string path =
-        writeBytes("cut_data.png", std::vector<char>(png.begin(), png.begin() + png.size() / 2));
-    const Decoded part = pngRgba(path);
-    ASSERT_EQ(part.width, 32);
-    ASSERT_EQ(part.height, 64);
-    for (int i = 0; i < 32 * 4 * 10; ++i) ASSERT_EQ(part.pixels[i], full.pixels[i]);  // top rows
-    const unsigned char* last = part.at(0, 63, 4);
-    EXPECT_EQ(last[0] | last[1] | last[2] | last[3], 0);  // never decoded: black, transparent
-    EXPECT_NE(loadPngTexture(path, 3), nullptr);
+    ASSERT_EQ(pngRgba(tempPath("full.png")).width, 32);
+    // Cut in the middle of the data, and cut just before the end chunk.
+    for (size_t keep : {png.size() / 2, png.size() - 12}) {
+        SCOPED_TRACE(keep);
+        const std::string path =
+            writeBytes("cut_data.png", std::vector<char>(png.begin(), png.begin() + keep));
+        testing::internal::CaptureStderr();
+        const Decoded part = pngRgba(path);
+        int w = -1, h = -1;
+        std::unique_ptr<unsigned char[]> rgb;
+        decodePngRgb(path, w, h, rgb);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(part.width, -1);
+        EXPECT_EQ(part.pixels, nullptr);
+        EXPECT_EQ(w, -1);
+        EXPECT_EQ(rgb, nullptr);
+        EXPECT_NE(said.find(path + ": refused: "), std::string::npos) << said;
+        EXPECT_EQ(loadPngTexture(path, 3), nullptr);
+    }
 }
 
 TEST(ImageLoad, PngClaimingAHugeSizeIsRefused) {
+    // A 1 x 1 picture whose header is changed to claim a huge size, with its one row of data:
+    // refused from the header, before the pixels are allocated. 16384 is within the per-side
+    // limit but far beyond the pixel count a picture may have.
     PngFile layout;
     layout.rows = {{1, 2, 3}};
-    std::vector<char> bytes = readBytes(writePng("one.png", layout));
-    // IHDR data starts at byte 16: width, height (big-endian), then its CRC at byte 29.
-    auto* u = reinterpret_cast<unsigned char*>(bytes.data());
-    const uint32_t side = 200000;
-    for (int field : {16, 20}) {
-        for (int i = 0; i < 4; ++i) u[field + i] = static_cast<unsigned char>(side >> (24 - 8 * i));
+    const std::vector<char> small = readBytes(writePng("one.png", layout));
+    for (uint32_t side : {200000u, 16384u}) {
+        SCOPED_TRACE(side);
+        std::vector<char> bytes = small;
+        // IHDR data starts at byte 16: width, height (big-endian), then its CRC at byte 29.
+        auto* u = reinterpret_cast<unsigned char*>(bytes.data());
+        for (int field : {16, 20}) {
+            for (int i = 0; i < 4; ++i) {
+                u[field + i] = static_cast<unsigned char>(side >> (24 - 8 * i));
+            }
+        }
+        const uint32_t crc = crc32(u + 12, 17);
+        for (int i = 0; i < 4; ++i) u[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+        EXPECT_LT(bytes.size(), 140u);
+        const std::string path = writeBytes("huge.png", bytes);
+        testing::internal::CaptureStderr();
+        const Decoded d = pngRgba(path);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(d.width, -1);
+        EXPECT_EQ(d.pixels, nullptr);
+        EXPECT_NE(said.find(path + ": refused: "), std::string::npos) << said;
+        if (side == 16384u) {
+            EXPECT_NE(said.find("16384 x 16384 pixels"), std::string::npos) << said;
+        }
     }
-    const uint32_t crc = crc32(u + 12, 17);
-    for (int i = 0; i < 4; ++i) u[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
-    EXPECT_EQ(pngRgba(writeBytes("huge.png", bytes)).width, -1);
+}
+
+TEST(PngDecode, RgbFormIsTheRgbaFormWithoutAlpha) {
+    // The RGB form is decoded in its own layout: every stored form must give the RGBA form's
+    // colours exactly, alpha dropped, interlaced or not.
+    PngFile palette;
+    palette.width = 3;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.palette = {{200, 0, 0}, {0, 0, 255}, {9, 99, 199}};
+    palette.transparency = {0, 128};
+    palette.rows = {{1, 0, 2}};
+    PngFile rgba;
+    rgba.width = 13;
+    rgba.height = 11;
+    rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (int y = 0; y < rgba.height; ++y) rgba.rows.push_back(noiseRow(13 * 4, 5 + y));
+    PngFile interlaced = rgba;
+    interlaced.interlaced = true;
+    PngFile greyAlpha;
+    greyAlpha.width = 2;
+    greyAlpha.colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+    greyAlpha.rows = {{50, 7, 255, 200}};
+    PngFile sixteen;
+    sixteen.width = 2;
+    sixteen.bitDepth = 16;
+    sixteen.rows = {{0xAB, 0xCD, 0x00, 0x00, 0xFF, 0xFF, 0x12, 0x34, 0x80, 0x00, 0x00, 0x00}};
+    const std::pair<const char*, const PngFile*> cases[] = {{"form_palette.png", &palette},
+                                                            {"form_rgba.png", &rgba},
+                                                            {"form_interlaced.png", &interlaced},
+                                                            {"form_greyalpha.png", &greyAlpha},
+                                                            {"form_sixteen.png", &sixteen}};
+    for (const auto& [name, layout] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = writePng(name, *layout);
+        const Decoded four = pngRgba(path);
+        int w = -1, h = -1;
+        std::unique_ptr<unsigned char[]> three;
+        decodePngRgb(path, w, h, three);
+        ASSERT_EQ(w, four.width);
+        ASSERT_EQ(h, four.height);
+        ASSERT_NE(three, nullptr);
+        for (int i = 0; i < w * h; ++i) {
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(three[i * 3 + c], four.pixels[i * 4 + c]) << i;
+        }
+    }
 }
 
 TEST(ImageDecode, FlipRowsSwapsAroundTheMiddle) {

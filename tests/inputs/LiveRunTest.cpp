@@ -205,6 +205,36 @@ TEST(LiveInputs, MissingDevicesFailInOneLineEachAndTheShowGoesOn) {
     EXPECT_NE(fileErr.find("audio input: "), std::string::npos) << fileErr;
 }
 
+TEST(LiveInputs, InputsThatGoAwayGoSilentWithOneLineEachAndTheShowGoesOn) {
+    // The audio file and the MIDI file act as unplugged devices at 1800 ms, while the audio
+    // plays and note 72 (from 1600 ms) is held: from then on the audio sources read 0, the note
+    // is released, the knobs keep their positions, and every frame is still drawn.
+    const std::string dir = scratch("unplugged");
+    const std::string wav = dir + "/bursts.wav", mid = dir + "/song.mid";
+    ASSERT_TRUE(writeWav(wav, 3.0, burstSample));
+    ASSERT_TRUE(writeBytes(mid, performanceMidi()));
+    ASSERT_EQ(runTork("--audio-in '" + wav + "' --midi-file '" + mid +
+                          "' --unplug-inputs-at 1800 --frames 60 --trace-sources '" + dir +
+                          "/t.csv'",
+                      dir + "/t.err"),
+              0);
+    const std::string err = fileText(dir + "/t.err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_NE(err.find("audio input: bursts.wav lost"), std::string::npos) << err;
+    EXPECT_NE(err.find("MIDI input: \"song.mid\" lost"), std::string::npos) << err;
+    const Trace trace = readTrace(dir + "/t.csv");
+    ASSERT_EQ(trace.rows.size(), 60u);
+    EXPECT_GT(trace.values("mi1Note")[rowAt(trace, 1700)], 0.0);
+    EXPECT_GT(trace.values("band1")[rowAt(trace, 1700)], 0.0);
+    for (size_t row = rowAt(trace, 1800); row < trace.rows.size(); ++row) {
+        for (const std::string name :
+             {"bass", "snare", "total", "band0", "band1", "band31", "mi1Note", "mi1Nval"}) {
+            EXPECT_EQ(trace.values(name)[row], 0.0) << name << " at row " << row;
+        }
+        EXPECT_NEAR(trace.values("mi1knob1")[row], 1.0, 1e-6);
+    }
+}
+
 TEST(LiveInputs, ListDevicesNamesEachKindAndSucceeds) {
     const std::string dir = scratch("list");
     const std::string out = dir + "/list.txt";

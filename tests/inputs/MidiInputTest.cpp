@@ -185,3 +185,28 @@ TEST(MidiInput, OpeningResetsPlayingStateButKeepsKnobs) {
     EXPECT_EQ(input->held[60], 0.0f);
     EXPECT_FLOAT_EQ(input->knobs[0], 64 / 127.0f);
 }
+
+TEST(MidiInput, ALostInputReleasesItsNotesKeepsItsKnobsAndStopsListening) {
+    auto input = listeningInput();
+    send(0x90, 60, 100);
+    send(0x90, 64, 90);
+    send(0xB0, 64, 127);  // sustain
+    send(0xB0, 10, 64);
+    send(0xE0, 0, 0x50);
+    ASSERT_GT(input->noteLevel, 0.0f);
+    input->markLost();
+    EXPECT_FALSE(input->isOpen());
+    EXPECT_NE(input->lastError.find("\"test\" lost"), std::string::npos) << input->lastError;
+    EXPECT_EQ(input->lastNote, 0);
+    EXPECT_EQ(input->pitch, 0);
+    EXPECT_FALSE(input->sustain);
+    EXPECT_EQ(input->held[60], 0.0f);
+    EXPECT_EQ(input->noteLevel, 0.0f);
+    EXPECT_EQ(input->noteSum, 0.0f);
+    EXPECT_EQ(input->activeCount, 0);
+    EXPECT_FLOAT_EQ(input->knobs[0], 64 / 127.0f);
+    // Late messages from the vanished port change nothing.
+    send(0x90, 70, 120);
+    EXPECT_EQ(input->lastNote, 0);
+    EXPECT_EQ(input->held[70], 0.0f);
+}
