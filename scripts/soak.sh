@@ -14,7 +14,7 @@
 # Usage: scripts/soak.sh [MINUTES]
 # Environment: TORK_BUILD_DIR (default build/), SOAK_STEP_MS (show time per frame, default 40),
 # SOAK_WARMUP_MINUTES (minutes whose highest figures are the levels; default a quarter of the
-# run, 1 to 5), SOAK_RSS_TOLERANCE_KB (default 16384), SOAK_FD_TOLERANCE (default 2),
+# run, at least 1), SOAK_RSS_TOLERANCE_KB (default 16384), SOAK_FD_TOLERANCE (default 2),
 # SOAK_GL_TOLERANCE (objects of each kind, default 2), SOAK_KEEP=1 keeps the work folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,7 +29,7 @@ if ! [[ "$step" =~ ^[0-9]+$ ]] || [ "$step" -lt 1 ]; then
   echo "SOAK_STEP_MS must be a positive number of milliseconds" >&2
   exit 2
 fi
-warmup="${SOAK_WARMUP_MINUTES:-$(( minutes / 4 < 1 ? 1 : (minutes / 4 > 5 ? 5 : minutes / 4) ))}"
+warmup="${SOAK_WARMUP_MINUTES:-$(( minutes / 4 < 1 ? 1 : minutes / 4 ))}"
 rss_tolerance="${SOAK_RSS_TOLERANCE_KB:-16384}"
 fd_tolerance="${SOAK_FD_TOLERANCE:-2}"
 gl_tolerance="${SOAK_GL_TOLERANCE:-2}"
@@ -49,47 +49,25 @@ cp -a "$build/runtime" "$work/perform-runtime"
 
 frames=$(( minutes * 60000 / step + 1 ))
 
-# The performance mode's key script: one cycle every 8 s of loop time, until the run's end.
-# Cycle k loads preset k of each bank in turn, so every layer set of banks 0-2 comes by.
+# The performance mode's key script: a cycle of 30 presses, one every `gap` ms of loop time (two
+# frames at least, so each press's keys are up again before the next), repeated until the run's
+# end. Cycle k loads preset k of each bank in turn, so every layer set of banks 0-2 comes by.
 keys="$work/keys.txt"
+gap=$(( step * 2 > 200 ? step * 2 : 200 ))
 {
   echo "# soak cycle: effects, loads, saves, undo, clipboard and effect presets on both sides"
   cycle=0
-  for (( c = 1000; c < minutes * 60000; c += 8000 )); do
+  for (( c = 1000; c < minutes * 60000; c += 30 * gap )); do
     f=$(( cycle % 8 + 1 ))
     g=$(( cycle % 5 + 1 ))
     n=$(( cycle % 10 ))
-    cat <<EOF
-$(( c + 0 )) 1
-$(( c + 200 )) T
-$(( c + 400 )) T
-$(( c + 600 )) ctrl+shift+9
-$(( c + 700 )) shift+9
-$(( c + 800 )) ctrl+F1
-$(( c + 1000 )) ctrl+shift+0
-$(( c + 1100 )) shift+0
-$(( c + 1200 )) F$f
-$(( c + 1800 )) ctrl+c
-$(( c + 2000 )) F12
-$(( c + 2200 )) ctrl+v
-$(( c + 2400 )) ctrl+shift+1
-$(( c + 2600 )) F$g
-$(( c + 3200 )) R
-$(( c + 3400 )) ctrl+Num$n
-$(( c + 3600 )) 5
-$(( c + 3800 )) ctrl+shift+2
-$(( c + 4000 )) F$g
-$(( c + 4600 )) T
-$(( c + 5000 )) Num$n
-$(( c + 5400 )) ctrl+shift+1
-$(( c + 5600 )) F$(( (cycle + 2) % 7 + 1 ))
-$(( c + 6200 )) F12
-$(( c + 6400 )) ctrl+shift+9
-$(( c + 6600 )) shift+9
-$(( c + 6800 )) 1
-$(( c + 7000 )) F1
-$(( c + 7600 )) F12
-EOF
+    i=0
+    for press in 1 T T ctrl+shift+9 shift+9 ctrl+F1 ctrl+shift+0 shift+0 "F$f" ctrl+c F12 \
+        ctrl+v ctrl+shift+1 "F$g" R "ctrl+Num$n" 5 ctrl+shift+2 "F$g" T "Num$n" ctrl+shift+1 \
+        "F$(( (cycle + 2) % 7 + 1 ))" F12 ctrl+shift+9 shift+9 1 F1 F12 Tab; do
+      echo "$(( c + i * gap )) $press"
+      i=$(( i + 1 ))
+    done
     cycle=$(( cycle + 1 ))
   done
 } > "$keys"

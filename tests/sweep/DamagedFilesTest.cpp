@@ -54,7 +54,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRuntime = TORK_RUNTIME_DIR;
+// The runtime folder of this build, or the one TORK_RUNTIME_DIR names (a sanitizer build can
+// sweep the files of the main build without making its own).
+const std::string kRuntime =
+    std::getenv("TORK_RUNTIME_DIR") ? std::getenv("TORK_RUNTIME_DIR") : TORK_RUNTIME_DIR;
 const std::string kFixtures = TORK_FIXTURES_DIR;
 
 // Seconds one load may take before the case counts as a hang (generous: the sanitizer builds
@@ -233,17 +236,17 @@ class DamagedFiles : public testing::Test {
         RenderWindow& window = testWindow();
         window.quitRequested = 0;
         window.errorReported = false;
+        // The loaders' own messages stay on standard error, where a sanitizer's report goes too:
+        // ctest shows them when the test fails.
+        std::fprintf(stderr, "[sweep] %s: %s\n", kind.kind, label.c_str());
         watchdog.arm(std::string(kind.kind) + ": " + label);
-        testing::internal::CaptureStderr();
         const bool accepted = kind.load(path);
-        const std::string said = testing::internal::GetCapturedStderr();
         watchdog.disarm();
         window.quitRequested = 0;
         window.errorReported = false;
         // GL state errors left by a loader would surface in the next frame's checks.
         while (glGetError() != GL_NO_ERROR) {
         }
-        (void)said;
         return accepted;
     }
 
@@ -343,7 +346,9 @@ TEST_F(DamagedFiles, ArchiveAndItsMembers) {
                    std::string problem;
                    const bool found = extractArchiveMember(path, name, password, out, &problem);
                    if (std::string(name) != "nothere.prl") all = all && found;
-                   if (!found) EXPECT_TRUE(out.empty()) << name;
+                   if (!found) {
+                       EXPECT_TRUE(out.empty()) << name;
+                   }
                }
                return all;
            }});
