@@ -379,6 +379,14 @@ TEST_F(DamagedFiles, ArchiveAndItsMembers) {
     }
 }
 
+// The archive's password setting.
+TEST_F(DamagedFiles, ArchiveSettings) {
+    sweep({"archive settings", {runtime("archive.cfg")}, [](const std::string& path) {
+               std::string password;
+               return readArchiveConfig(path, password) && !password.empty();
+           }});
+}
+
 // Pictures through the loaders the effects call (uploads included) and the decoders behind them.
 TEST_F(DamagedFiles, Pictures) {
     sweep({"PNG",
