@@ -100,15 +100,15 @@ check() {
       -v fds="$fd_tolerance" -v glt="$gl_tolerance" '
     NR == 1 { for (i = 1; i <= NF; ++i) col[i] = $i; next }
     {
-      if ($11 > 0 && !glerr) { printf "%s: GL errors by %s s: %s\n", name, $1, $11; glerr = 1; bad = 1 }
+      if ($11 + 0 > 0 && !glerr) { printf "%s: GL errors by %s s: %s\n", name, $1, $11; glerr = 1; bad = 1 }
       if ($1 <= warm) {
-        for (i = 2; i <= 10; ++i) if ($i > level[i] || !(i in level)) level[i] = $i
+        for (i = 2; i <= 10; ++i) if (!(i in level) || $i + 0 > level[i]) level[i] = $i + 0
         next
       }
       later = 1
       for (i = 2; i <= 10; ++i) {
         tol = (i == 2) ? rss : (i == 3) ? fds : glt
-        if ($i > level[i] + tol && !(i in told)) {
+        if ($i + 0 > level[i] + tol && !(i in told)) {
           printf "%s: %s grew to %s at %s s (level %s, tolerance %s)\n", name, col[i], $i, $1, level[i], tol
           told[i] = 1; bad = 1
         }
