@@ -133,7 +133,11 @@ void App::run() {
     }
     startTick = platform::ticks() - static_cast<uint32_t>(options.startAtMs);
 
-    if (options.maxFrames > 0) frameTimesMs.reserve(static_cast<size_t>(options.maxFrames));
+    // Room for the frame times of a bounded run, up to a million frames (a larger count given on
+    // the command line grows the list as it goes rather than asking for it all at once).
+    if (options.maxFrames > 0) {
+        frameTimesMs.reserve(static_cast<size_t>(std::min(options.maxFrames, 1 << 20)));
+    }
     if (!options.statsPath.empty() && startedUp) {
         stats = std::make_unique<RunStats>();
         std::string error;
