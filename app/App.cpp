@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/RunStats.h"
 #include "app/ShowTimeline.h"
 #include "app/VideoRecorder.h"
 #include "app/window/RenderWindow.h"
@@ -132,6 +133,21 @@ void App::run() {
     }
     startTick = platform::ticks() - static_cast<uint32_t>(options.startAtMs);
 
+    // Room for the frame times of a bounded run, up to a million frames (a larger count given on
+    // the command line grows the list as it goes rather than asking for it all at once).
+    if (options.maxFrames > 0) {
+        frameTimesMs.reserve(static_cast<size_t>(std::min(options.maxFrames, 1 << 20)));
+    }
+    if (!options.statsPath.empty() && startedUp) {
+        stats = std::make_unique<RunStats>();
+        std::string error;
+        if (!stats->open(options.statsPath, error)) {
+            fail(error);
+            stats.reset();
+            window->quitRequested = 1;
+        }
+    }
+
     for (Layer*& layer : layers) layer = new Layer(this);
     currentLayer = 0;
     layers[0]->effectIndex = 9;
@@ -146,6 +162,7 @@ void App::run() {
     } else {
         showLoop();
     }
+    if (stats) stats->finish();
     music->stop();
     audio->stop();
     if (recorder) finishRecording();
@@ -256,15 +273,13 @@ void App::showLoop() {
             resetState();
             if (recorder) recordFrame();
             window->present();
-            frameTimesMs.push_back(std::chrono::duration<double, std::milli>(
-                                       std::chrono::steady_clock::now() - frameStart)
-                                       .count());
+            const double frameMs = frameDone(frameStart, t);
             ready = true;
             platform::advanceFrame();
             // Paced by the display's refresh: the frame sleeps only what is left of its period
             // (a fixed 10 ms after every present halved the frame rate of most rows at 60 Hz).
             if (!recorder) {
-                const uint32_t sleep = pacingSleepMs(frameTimesMs.back(), window->hwnd.refreshRate());
+                const uint32_t sleep = pacingSleepMs(frameMs, window->hwnd.refreshRate());
                 if (sleep > 0) platform::sleepMs(sleep);
             }
             if (options.maxFrames > 0 && frameCount >= options.maxFrames) break;
@@ -279,6 +294,15 @@ void App::showLoop() {
             fail("no screenshot written: the show drew no frame");
         }
     }
+}
+
+double App::frameDone(std::chrono::steady_clock::time_point frameStart, int32_t t) {
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+            .count();
+    if (options.maxFrames > 0) frameTimesMs.push_back(ms);
+    if (stats) stats->frame(t);
+    return ms;
 }
 
 void App::fail(const std::string& line) {

@@ -2,6 +2,7 @@
 // start-up, frame loop and tear-down. Main thread; other threads read only the atomic flags.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ class MusicPlayer;
 class ScreenTextures;
 class VideoCapture;
 class VideoRecorder;
+class RunStats;
 class HostWindow;
 class RenderWindow;
 class ControlWindow;
@@ -41,6 +43,7 @@ struct RunOptions {
     std::string midiFile;         // Standard MIDI File played into MIDI input 0 at show time
     std::string traceSourcesPath; // CSV of every frame's source values and band levels
     int unplugInputsAtMs = -1;    // show time at which the live inputs' stand-ins act as unplugged
+    std::string statsPath;        // a line of memory, open files and GL objects per show minute
 };
 
 struct LiveInputFeeds;
@@ -124,7 +127,9 @@ public:
     bool failed = false;
     // The start-up ended without an error, so the show loop draws frames.
     bool startedUp = false;
-    // Milliseconds each frame took from its start to after presenting (sleep excluded).
+    // Milliseconds each frame took from its start to after presenting (sleep excluded); kept
+    // only by runs with a frame limit (reserved at the start), so an open-ended show holds
+    // nothing that grows.
     std::vector<double> frameTimesMs;
 
     // The 138 modulation sources, shared by every block.
@@ -148,9 +153,14 @@ private:
     // Prints `line` on standard error and marks the run as failed.
     void fail(const std::string& line);
     void checkGlError(int layerIndex);
+    // After presenting a frame that began at `frameStart` at show time `t`: keeps the frame's
+    // time (runs with a frame limit), writes the --stats line when a minute has passed; returns
+    // the frame's milliseconds.
+    double frameDone(std::chrono::steady_clock::time_point frameStart, int32_t t);
 
     std::unique_ptr<LayerPasses> layerPasses;
     std::unique_ptr<VideoRecorder> recorder;
+    std::unique_ptr<RunStats> stats;
     std::vector<int16_t> recordedMusic;  // the music from the start time, 44.1 kHz stereo
 };
 

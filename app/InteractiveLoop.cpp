@@ -166,9 +166,7 @@ void App::interactiveLoop() {
             if (recorder) recordFrame();
             window->present();
             ready = true;
-            frameTimesMs.push_back(std::chrono::duration<double, std::milli>(
-                                       std::chrono::steady_clock::now() - frameStart)
-                                       .count());
+            frameDone(frameStart, elapsed);
             platform::advanceFrame();
             if (options.maxFrames > 0 && frameCount >= options.maxFrames) break;
         }

@@ -107,6 +107,11 @@ int main(int argc, char** argv) {
                    "FILE (CSV)");
     cli.add_flag("--list-devices", listDevices,
                  "list the audio capture devices, MIDI inputs and joysticks, and exit");
+    std::string statsFile;
+    cli.add_option("--stats", statsFile,
+                   "write a line per minute of show time to FILE: resident memory, open files, "
+                   "live GL objects and GL errors so far (for long runs)")
+        ->type_name("FILE");
     CLI11_PARSE(cli, argc, argv);
     if (listDevices) return App::listDevices();
     {
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
         }
         if (!midiFile.empty()) midiFile = std::filesystem::absolute(midiFile).string();
         if (!traceSources.empty()) traceSources = std::filesystem::absolute(traceSources).string();
+        if (!statsFile.empty()) statsFile = std::filesystem::absolute(statsFile).string();
     }
 
     platform::setVerbose(verbose);
@@ -203,6 +209,7 @@ int main(int argc, char** argv) {
     app->options.midiFile = midiFile;
     app->options.traceSourcesPath = traceSources;
     app->options.unplugInputsAtMs = unplugInputsAt;
+    app->options.statsPath = statsFile;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {
