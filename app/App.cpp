@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/FrameReadback.h"
 #include "app/ShowTimeline.h"
 #include "app/VideoRecorder.h"
 #include "app/window/RenderWindow.h"
@@ -41,6 +42,18 @@ constexpr const char* kMusicPath = "data/duvedodaro.mp3";
 constexpr const char* kRightStartPreset = "presets/brisko/right/bank0/set0/preset_0.prl";
 
 // Any thread (loader jobs look members up too).
+// The moment the program was launched (static initialisation runs before main), the origin of
+// the start-up timing lines.
+const std::chrono::steady_clock::time_point launchTime = std::chrono::steady_clock::now();
+
+// With --verbose: how far start-up has come, in ms since launch.
+void logStartup(const char* step) {
+    platform::log("start-up: %s at %.0f ms", step,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            launchTime)
+                      .count());
+}
+
 void reportArchiveProblem(const std::string& problem) {
     static std::mutex mutex;
     static std::set<std::string> told;
@@ -53,6 +66,7 @@ App::App() = default;
 App::~App() = default;
 
 void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* control) {
+    logStartup("windows open");
     controlWindow = control;
     theApp = this;
     window = renderWindow;
@@ -84,6 +98,7 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
         addShowEffects(*registry);
     }
     engine.registry = registry;
+    logStartup("effects created");
     audio = new AudioAnalyzer();
     engine.audio = audio;
     screenTextures = new ScreenTextures(800, 600);
@@ -98,6 +113,7 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     }
     width = 800;
     height = 600;
+    logStartup("subsystems created");
 }
 
 void App::run() {
@@ -105,8 +121,9 @@ void App::run() {
     audio->start();
     openLiveInputs();
     ready = true;
-    loaderJobsReady = true;
+    setLoaderJobsReady();
     waitForLoading();
+    logStartup("assets loaded");
     // Errors that loader threads reported are shown now, on this thread.
     window->showPendingErrors();
 
@@ -130,6 +147,7 @@ void App::run() {
     } else {
         music->play();
     }
+    logStartup("music and video started");
     startTick = platform::ticks() - static_cast<uint32_t>(options.startAtMs);
 
     for (Layer*& layer : layers) layer = new Layer(this);
@@ -151,8 +169,9 @@ void App::run() {
     if (recorder) finishRecording();
 }
 
-// Waits for the effects' loader jobs, showing their progress in the window meanwhile. The show
-// time starts only afterwards, so the timeline is unaffected by how long loading takes.
+// Waits for the effects' loader jobs, showing their progress in the window meanwhile (redrawn
+// every 100 ms; the wait ends as soon as the last job is done). The show time starts only
+// afterwards, so the timeline is unaffected by how long loading takes.
 void App::waitForLoading() {
     const int total = loaderJobCount();
     for (;;) {
@@ -165,7 +184,7 @@ void App::waitForLoading() {
         }
         hostWindow->pumpMessages();
         window->pumpMessages();
-        platform::sleepMs(100);
+        waitForLoaderJobsFor(std::chrono::milliseconds(100));
     }
 }
 
@@ -256,6 +275,7 @@ void App::showLoop() {
             resetState();
             if (recorder) recordFrame();
             window->present();
+            if (frameCount == 1) logStartup("first show frame presented");
             frameTimesMs.push_back(std::chrono::duration<double, std::milli>(
                                        std::chrono::steady_clock::now() - frameStart)
                                        .count());
@@ -388,15 +408,39 @@ bool App::startRecording() {
         recorder.reset();
         return false;
     }
+    // Pictures are read back a frame late through a ring of buffers, so reading one does not
+    // wait for the frame to be finished; without such buffers each is read at once.
+    window->makeCurrent();
+    readback = std::make_unique<FrameReadback>();
+    if (!readback->open(width, height, 2)) readback.reset();
     return true;
 }
 
-// Adds the frame just drawn and the music of the same span of show time.
 void App::recordFrame() {
+    if (readback) {
+        readback->read([this](const uint8_t* rgba) { addRecordedFrame(rgba, true); });
+        return;
+    }
     int w = 0, h = 0;
     std::string rgba;
     if (!window->readBackBuffer(w, h, rgba)) return;
-    recorder->addFrame(reinterpret_cast<const uint8_t*>(rgba.data()));
+    addRecordedFrame(reinterpret_cast<const uint8_t*>(rgba.data()), false);
+}
+
+void App::addRecordedFrame(const uint8_t* rgba, bool bottomUp) {
+    if (recordingLost) return;
+    if (rgba == nullptr) {
+        // A lost picture would put the pictures and the music out of step: the recording ends
+        // and is not kept.
+        recordingLost = true;
+        window->quitRequested = 1;
+        return;
+    }
+    if (!(bottomUp ? recorder->addFrameBottomUp(rgba) : recorder->addFrame(rgba))) {
+        // The encoder failed; finish() reports why.
+        window->quitRequested = 1;
+        return;
+    }
     const int n = recorder->framesWritten();
     const int64_t step = platform::fixedStep() > 0 ? platform::fixedStep() : 40;
     const int64_t from = (n - 1) * step * 44100 / 1000, to = n * step * 44100 / 1000;
@@ -419,9 +463,18 @@ void App::recordFrame() {
 }
 
 void App::finishRecording() {
+    if (readback) {
+        window->makeCurrent();
+        readback->drain([this](const uint8_t* rgba) { addRecordedFrame(rgba, true); });
+        readback->close();
+        readback.reset();
+    }
     const int frames = recorder->framesWritten();
     if (frames > 0) std::fputc('\n', stderr);
-    if (frames == 0) {
+    if (recordingLost) {
+        fail("recording failed: a picture could not be read back; " + options.recordPath +
+             " is left as it was");
+    } else if (frames == 0) {
         // Nothing to keep: dropping the recorder removes its unfinished file.
         fail("nothing recorded: no frame was drawn; " + options.recordPath +
              " is left as it was");
