@@ -101,10 +101,13 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     logStartup("effects created");
     audio = new AudioAnalyzer();
     engine.audio = audio;
+    logStartup("audio analyser created");
     screenTextures = new ScreenTextures(800, 600);
+    logStartup("screen textures created");
     layerPasses = std::make_unique<ScreenLayerPasses>();
     engine.passes = layerPasses.get();
     video = new VideoCapture();
+    logStartup("video capture created");
     joystick = new Joystick();
     engine.joystick = joystick;
     for (int i = 0; i < 2; ++i) {
@@ -120,6 +123,7 @@ void App::run() {
     frameCount = 0;
     audio->start();
     openLiveInputs();
+    logStartup("audio analyser started");
     ready = true;
     setLoaderJobsReady();
     waitForLoading();
@@ -273,8 +277,14 @@ void App::showLoop() {
             drawLayers(t);
             captureScreen(25);
             resetState();
-            if (recorder) recordFrame();
-            window->present();
+            if (recorder) {
+                // A recording is drawn off-screen and seen by nobody: the picture goes only to
+                // the recorder, without the window's copy of it and the wait for the finished
+                // frame that presenting costs.
+                recordFrame();
+            } else {
+                window->present();
+            }
             if (frameCount == 1) logStartup("first show frame presented");
             frameTimesMs.push_back(std::chrono::duration<double, std::milli>(
                                        std::chrono::steady_clock::now() - frameStart)

@@ -12,6 +12,7 @@
 
 #include "app/window/RenderWindow.h"
 #include "engine/Effect.h"
+#include "platform/Platform.h"
 
 std::atomic<bool> loaderJobsReady{false};
 
@@ -115,16 +116,29 @@ void runLoaderJob(LoaderJob* job) {
         }
     }
     currentJob = job;
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    const auto start = Clock::now();
     // The work without GL first, side by side with the other jobs; then the uploads, one job at
     // a time on the loader context.
     if (auto* staged = dynamic_cast<StagedLoader*>(job->target)) {
         staged->prepare(job->a, job->b, job->c);
     }
+    const double prepareMs = since(start);
     RenderWindow* window = theRenderWindow;
+    const auto waitStart = Clock::now();
     if (window != nullptr) window->acquireContext();
+    const double waitMs = since(waitStart);
+    const auto loadStart = Clock::now();
     if (job->target != nullptr) job->target->load(job->a, job->b, job->c);
+    const double loadMs = since(loadStart);
     if (window != nullptr) window->releaseContext();
     currentJob = nullptr;
+    platform::log("loader job: prepared in %.0f ms, waited %.0f ms for the context, loaded in "
+                  "%.0f ms",
+                  prepareMs, waitMs, loadMs);
     job->done = 1;
     removeLoaderJob(job);
     job->ended = true;
