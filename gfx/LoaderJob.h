@@ -56,7 +56,8 @@ void setLoaderThreadStarter(LoaderThreadStarter starter);
 // The record stays valid until its thread has ended and the next job is started (which frees the
 // records of ended threads), or until finishLoaderJobs().
 LoaderJob* startLoaderJob(EffectLoader* target, int32_t a, int32_t b, int32_t c);
-// The thread body: waits for loaderJobsReady, loads, marks the job done and removes it.
+// The thread body: waits for loaderJobsReady, prepares (a StagedLoader), loads, marks the job done
+// and removes it.
 void runLoaderJob(LoaderJob* job);
 // Removes `job` from the table: the last entry moves into its place.
 void removeLoaderJob(LoaderJob* job);
