@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "app/FrameReadback.h"
 #include "app/RunStats.h"
 #include "app/ShowTimeline.h"
 #include "app/VideoRecorder.h"
@@ -42,6 +43,18 @@ constexpr const char* kMusicPath = "data/duvedodaro.mp3";
 constexpr const char* kRightStartPreset = "presets/brisko/right/bank0/set0/preset_0.prl";
 
 // Any thread (loader jobs look members up too).
+// The moment the program was launched (static initialisation runs before main), the origin of
+// the start-up timing lines.
+const std::chrono::steady_clock::time_point launchTime = std::chrono::steady_clock::now();
+
+// With --verbose: how far start-up has come, in ms since launch.
+void logStartup(const char* step) {
+    platform::log("start-up: %s at %.0f ms", step,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            launchTime)
+                      .count());
+}
+
 void reportArchiveProblem(const std::string& problem) {
     static std::mutex mutex;
     static std::set<std::string> told;
@@ -54,6 +67,7 @@ App::App() = default;
 App::~App() = default;
 
 void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* control) {
+    logStartup("windows open");
     controlWindow = control;
     theApp = this;
     window = renderWindow;
@@ -85,12 +99,16 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
         addShowEffects(*registry);
     }
     engine.registry = registry;
+    logStartup("effects created");
     audio = new AudioAnalyzer();
     engine.audio = audio;
+    logStartup("audio analyser created");
     screenTextures = new ScreenTextures(800, 600);
+    logStartup("screen textures created");
     layerPasses = std::make_unique<ScreenLayerPasses>();
     engine.passes = layerPasses.get();
     video = new VideoCapture();
+    logStartup("video capture created");
     joystick = new Joystick();
     engine.joystick = joystick;
     for (int i = 0; i < 2; ++i) {
@@ -99,15 +117,18 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     }
     width = 800;
     height = 600;
+    logStartup("subsystems created");
 }
 
 void App::run() {
     frameCount = 0;
     audio->start();
     openLiveInputs();
+    logStartup("audio analyser started");
     ready = true;
-    loaderJobsReady = true;
+    setLoaderJobsReady();
     waitForLoading();
+    logStartup("assets loaded");
     // Errors that loader threads reported are shown now, on this thread.
     window->showPendingErrors();
 
@@ -131,6 +152,7 @@ void App::run() {
     } else {
         music->play();
     }
+    logStartup("music and video started");
     startTick = platform::ticks() - static_cast<uint32_t>(options.startAtMs);
 
     // Room for the frame times of a bounded run, up to a million frames (a larger count given on
@@ -168,8 +190,9 @@ void App::run() {
     if (recorder) finishRecording();
 }
 
-// Waits for the effects' loader jobs, showing their progress in the window meanwhile. The show
-// time starts only afterwards, so the timeline is unaffected by how long loading takes.
+// Waits for the effects' loader jobs, showing their progress in the window meanwhile (redrawn
+// every 100 ms; the wait ends as soon as the last job is done). The show time starts only
+// afterwards, so the timeline is unaffected by how long loading takes.
 void App::waitForLoading() {
     const int total = loaderJobCount();
     for (;;) {
@@ -182,7 +205,7 @@ void App::waitForLoading() {
         }
         hostWindow->pumpMessages();
         window->pumpMessages();
-        platform::sleepMs(100);
+        waitForLoaderJobsFor(std::chrono::milliseconds(100));
     }
 }
 
@@ -271,8 +294,15 @@ void App::showLoop() {
             drawLayers(t);
             captureScreen(25);
             resetState();
-            if (recorder) recordFrame();
-            window->present();
+            if (recorder) {
+                // A recording is drawn off-screen and seen by nobody: the picture goes only to
+                // the recorder, without the window's copy of it and the wait for the finished
+                // frame that presenting costs.
+                recordFrame();
+            } else {
+                window->present();
+            }
+            if (frameCount == 1) logStartup("first show frame presented");
             const double frameMs = frameDone(frameStart, t);
             ready = true;
             platform::advanceFrame();
@@ -412,15 +442,39 @@ bool App::startRecording() {
         recorder.reset();
         return false;
     }
+    // Pictures are read back a frame late through a ring of buffers, so reading one does not
+    // wait for the frame to be finished; without such buffers each is read at once.
+    window->makeCurrent();
+    readback = std::make_unique<FrameReadback>();
+    if (!readback->open(width, height, 2)) readback.reset();
     return true;
 }
 
-// Adds the frame just drawn and the music of the same span of show time.
 void App::recordFrame() {
+    if (readback) {
+        readback->read([this](const uint8_t* rgba) { addRecordedFrame(rgba, true); });
+        return;
+    }
     int w = 0, h = 0;
     std::string rgba;
     if (!window->readBackBuffer(w, h, rgba)) return;
-    recorder->addFrame(reinterpret_cast<const uint8_t*>(rgba.data()));
+    addRecordedFrame(reinterpret_cast<const uint8_t*>(rgba.data()), false);
+}
+
+void App::addRecordedFrame(const uint8_t* rgba, bool bottomUp) {
+    if (recordingLost) return;
+    if (rgba == nullptr) {
+        // A lost picture would put the pictures and the music out of step: the recording ends
+        // and is not kept.
+        recordingLost = true;
+        window->quitRequested = 1;
+        return;
+    }
+    if (!(bottomUp ? recorder->addFrameBottomUp(rgba) : recorder->addFrame(rgba))) {
+        // The encoder failed; finish() reports why.
+        window->quitRequested = 1;
+        return;
+    }
     const int n = recorder->framesWritten();
     const int64_t step = platform::fixedStep() > 0 ? platform::fixedStep() : 40;
     const int64_t from = (n - 1) * step * 44100 / 1000, to = n * step * 44100 / 1000;
@@ -443,9 +497,18 @@ void App::recordFrame() {
 }
 
 void App::finishRecording() {
+    if (readback) {
+        window->makeCurrent();
+        readback->drain([this](const uint8_t* rgba) { addRecordedFrame(rgba, true); });
+        readback->close();
+        readback.reset();
+    }
     const int frames = recorder->framesWritten();
     if (frames > 0) std::fputc('\n', stderr);
-    if (frames == 0) {
+    if (recordingLost) {
+        fail("recording failed: a picture could not be read back; " + options.recordPath +
+             " is left as it was");
+    } else if (frames == 0) {
         // Nothing to keep: dropping the recorder removes its unfinished file.
         fail("nothing recorded: no frame was drawn; " + options.recordPath +
              " is left as it was");

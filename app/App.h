@@ -24,6 +24,7 @@ class ScreenTextures;
 class VideoCapture;
 class VideoRecorder;
 class RunStats;
+class FrameReadback;
 class HostWindow;
 class RenderWindow;
 class ControlWindow;
@@ -147,7 +148,10 @@ private:
     void waitForLoading();
     void drawLoadingScreen(int done, int total);
     bool startRecording();
+    // Starts reading the frame just drawn back; frames read earlier go to the recorder.
     void recordFrame();
+    // Adds a picture read back (rows bottom-up) and the music of the same span of show time.
+    void addRecordedFrame(const uint8_t* rgba, bool bottomUp);
     void finishRecording();
     void writeScreenshot();
     // Prints `line` on standard error and marks the run as failed.
@@ -161,6 +165,8 @@ private:
     std::unique_ptr<LayerPasses> layerPasses;
     std::unique_ptr<VideoRecorder> recorder;
     std::unique_ptr<RunStats> stats;
+    std::unique_ptr<FrameReadback> readback;  // null: frames are read back directly
+    bool recordingLost = false;               // a picture could not be read back
     std::vector<int16_t> recordedMusic;  // the music from the start time, 44.1 kHz stereo
 };
 

@@ -1,5 +1,7 @@
 // MP4 writing with libavformat/libavcodec: video frames converted from RGBA with libswscale,
 // audio buffered into the AAC encoder's frame size and converted to its planar float format.
+// The caller's thread only copies pictures and samples into a queue; the encoding thread takes
+// them out in order, so the file is the same as if each had been encoded at once.
 #include "app/VideoRecorder.h"
 
 extern "C" {
@@ -13,13 +15,21 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kSampleRate = 44100;
+// Pictures waiting to be encoded at most; the main thread waits when the encoder falls behind.
+constexpr int kQueuedPictures = 3;
 
 std::string averror(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -44,6 +54,7 @@ struct VideoRecorder::State {
     SwrContext* resample = nullptr;
     std::vector<int16_t> pendingAudio;  // interleaved stereo not yet a whole encoder frame
     int64_t audioSamples = 0;
+    int64_t picturesEncoded = 0;
     int width = 0;
     int height = 0;
     bool headerWritten = false;
@@ -88,11 +99,66 @@ struct VideoRecorder::State {
             }
         }
     }
+
+    // Converts one RGBA picture (rows top first, or bottom first with `bottomUp`) and encodes
+    // it as the next picture.
+    bool encodePicture(const uint8_t* rgba, bool bottomUp, std::string& error) {
+        av_frame_make_writable(videoFrame);
+        const int rowBytes = width * 4;
+        // A negative stride from the last row reads a bottom-up picture top row first.
+        const uint8_t* source[1] = {
+            bottomUp ? rgba + static_cast<size_t>(height - 1) * rowBytes : rgba};
+        const int stride[1] = {bottomUp ? -rowBytes : rowBytes};
+        sws_scale(scale, source, stride, 0, height, videoFrame->data, videoFrame->linesize);
+        videoFrame->pts = picturesEncoded;
+        if (!encode(video, videoStream, videoFrame, error)) return false;
+        ++picturesEncoded;
+        return true;
+    }
+
+    // Buffers interleaved stereo samples and encodes every whole encoder frame of them.
+    bool encodeSamples(const int16_t* samples, int count, std::string& error) {
+        pendingAudio.insert(pendingAudio.end(), samples, samples + count * 2);
+        const int frameSize = audio->frame_size;
+        size_t used = 0;
+        bool ok = true;
+        while (ok && pendingAudio.size() - used >= static_cast<size_t>(frameSize) * 2) {
+            av_frame_make_writable(audioFrame);
+            const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(&pendingAudio[used])};
+            swr_convert(resample, audioFrame->data, frameSize, in, frameSize);
+            audioFrame->pts = audioSamples;
+            audioSamples += frameSize;
+            used += static_cast<size_t>(frameSize) * 2;
+            ok = encode(audio, audioStream, audioFrame, error);
+        }
+        pendingAudio.erase(pendingAudio.begin(), pendingAudio.begin() + used);
+        return ok;
+    }
+};
+
+// What the main thread hands to the encoding thread: pictures and samples in the order added.
+struct VideoRecorder::Queue {
+    struct Item {
+        bool picture = false;
+        bool bottomUp = false;
+        std::vector<uint8_t> pixels;
+        std::vector<int16_t> samples;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Item> items;
+    int queuedPictures = 0;
+    std::vector<std::vector<uint8_t>> spare;  // picture buffers to use again
+    bool closing = false;
+    bool failed = false;
+    std::string error;
+    std::thread thread;
 };
 
 VideoRecorder::VideoRecorder() = default;
 
 VideoRecorder::~VideoRecorder() {
+    stopEncoding();
     // An unfinished recording leaves nothing behind.
     if (state_ && !state_->tempPath.empty()) {
         const std::string temp = state_->tempPath;
@@ -224,46 +290,121 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
         error_ = "cannot write the MP4 header: " + averror(rc);
         return false;
     }
+    queue_ = std::make_unique<Queue>();
+    try {
+        queue_->thread = std::thread(&VideoRecorder::encodeQueued, this);
+    } catch (const std::system_error& e) {
+        queue_.reset();
+        error_ = std::string("cannot start the encoding thread: ") + e.what();
+        return false;
+    }
     s.headerWritten = true;
     return true;
 }
 
-bool VideoRecorder::addFrame(const uint8_t* rgba) {
-    if (!state_ || !state_->headerWritten) return false;
+void VideoRecorder::encodeQueued() {
+    Queue& q = *queue_;
     State& s = *state_;
-    av_frame_make_writable(s.videoFrame);
-    const uint8_t* source[1] = {rgba};
-    const int stride[1] = {s.width * 4};
-    sws_scale(s.scale, source, stride, 0, s.height, s.videoFrame->data, s.videoFrame->linesize);
-    s.videoFrame->pts = frames_;
-    if (!s.encode(s.video, s.videoStream, s.videoFrame, error_)) return false;
+    std::unique_lock<std::mutex> lock(q.mutex);
+    for (;;) {
+        q.changed.wait(lock, [&] { return !q.items.empty() || q.closing; });
+        if (q.items.empty()) return;  // closing, and everything is encoded
+        Queue::Item item = std::move(q.items.front());
+        q.items.pop_front();
+        const bool failed = q.failed;
+        lock.unlock();
+        std::string error;
+        bool ok = true;
+        if (!failed) {
+            ok = item.picture ? s.encodePicture(item.pixels.data(), item.bottomUp, error)
+                              : s.encodeSamples(item.samples.data(),
+                                                static_cast<int>(item.samples.size() / 2), error);
+        }
+        lock.lock();
+        if (!ok && !q.failed) {
+            q.failed = true;
+            q.error = error;
+        }
+        if (item.picture) {
+            q.queuedPictures -= 1;
+            q.spare.push_back(std::move(item.pixels));
+        }
+        q.changed.notify_all();
+    }
+}
+
+bool VideoRecorder::stopEncoding() {
+    if (!queue_) return true;
+    {
+        std::lock_guard<std::mutex> lock(queue_->mutex);
+        queue_->closing = true;
+    }
+    queue_->changed.notify_all();
+    if (queue_->thread.joinable()) queue_->thread.join();
+    const bool ok = !queue_->failed;
+    if (!ok) error_ = queue_->error;
+    queue_.reset();
+    return ok;
+}
+
+bool VideoRecorder::queueFrame(const uint8_t* rgba, bool bottomUp) {
+    if (!state_ || !state_->headerWritten || !queue_) return false;
+    Queue& q = *queue_;
+    const size_t bytes = static_cast<size_t>(state_->width) * state_->height * 4;
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.changed.wait(lock, [&] { return q.queuedPictures < kQueuedPictures || q.failed; });
+    if (q.failed) {
+        error_ = q.error;
+        return false;
+    }
+    Queue::Item item;
+    item.picture = true;
+    item.bottomUp = bottomUp;
+    if (!q.spare.empty()) {
+        item.pixels = std::move(q.spare.back());
+        q.spare.pop_back();
+    }
+    lock.unlock();
+    item.pixels.resize(bytes);
+    std::memcpy(item.pixels.data(), rgba, bytes);
+    lock.lock();
+    q.items.push_back(std::move(item));
+    q.queuedPictures += 1;
+    q.changed.notify_all();
     ++frames_;
     return true;
 }
 
+bool VideoRecorder::addFrame(const uint8_t* rgba) {
+    return queueFrame(rgba, false);
+}
+
+bool VideoRecorder::addFrameBottomUp(const uint8_t* rgba) {
+    return queueFrame(rgba, true);
+}
+
 bool VideoRecorder::addAudio(const int16_t* samples, int count) {
-    if (!state_ || !state_->headerWritten || state_->audio == nullptr) return false;
-    State& s = *state_;
-    s.pendingAudio.insert(s.pendingAudio.end(), samples, samples + count * 2);
-    const int frameSize = s.audio->frame_size;
-    size_t used = 0;
-    while (s.pendingAudio.size() - used >= static_cast<size_t>(frameSize) * 2) {
-        av_frame_make_writable(s.audioFrame);
-        const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(&s.pendingAudio[used])};
-        swr_convert(s.resample, s.audioFrame->data, frameSize, in, frameSize);
-        s.audioFrame->pts = s.audioSamples;
-        s.audioSamples += frameSize;
-        used += static_cast<size_t>(frameSize) * 2;
-        if (!s.encode(s.audio, s.audioStream, s.audioFrame, error_)) return false;
+    if (!state_ || !state_->headerWritten || state_->audio == nullptr || !queue_) return false;
+    if (count <= 0) return true;
+    Queue& q = *queue_;
+    Queue::Item item;
+    item.samples.assign(samples, samples + static_cast<size_t>(count) * 2);
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (q.failed) {
+        error_ = q.error;
+        return false;
     }
-    s.pendingAudio.erase(s.pendingAudio.begin(), s.pendingAudio.begin() + used);
+    q.items.push_back(std::move(item));
+    q.changed.notify_all();
     return true;
 }
 
 bool VideoRecorder::finish() {
     if (!state_ || !state_->headerWritten) return false;
     State& s = *state_;
-    bool ok = s.encode(s.video, s.videoStream, nullptr, error_);
+    // Everything queued is encoded first; from here on only this thread uses the encoders.
+    bool ok = stopEncoding();
+    ok = ok && s.encode(s.video, s.videoStream, nullptr, error_);
     if (ok && s.audio != nullptr) {
         if (!s.pendingAudio.empty()) {
             // Pad the last partial block with silence so every sample is written.
@@ -271,7 +412,7 @@ bool VideoRecorder::finish() {
             s.pendingAudio.resize(frameSamples, 0);
             std::vector<int16_t> last;
             last.swap(s.pendingAudio);
-            ok = addAudio(last.data(), static_cast<int>(last.size() / 2));
+            ok = s.encodeSamples(last.data(), static_cast<int>(last.size() / 2), error_);
         }
         ok = ok && s.encode(s.audio, s.audioStream, nullptr, error_);
     }

@@ -1,6 +1,7 @@
 // Writes the show to an MP4 file: H.264 video (MPEG-4 part 2 where no H.264 encoder exists)
 // from the back buffer's pictures and AAC audio from the music's samples, through FFmpeg's
-// libraries. Main thread; one recorder per file.
+// libraries. One recorder per file, used from one thread (the main thread); it converts and
+// encodes on a thread of its own, behind a short queue, in exactly the order things were added.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,15 +25,21 @@ public:
     bool openFrameMs(const std::string& path, int width, int height, int frameMs,
                      bool withAudio);
 
-    // Adds one picture: RGBA rows, top row first, width x height.
+    // Adds one picture: RGBA rows, top row first, width x height. The pixels are copied; the
+    // call waits only while the queue is full. False once encoding has failed (error() says
+    // why).
     bool addFrame(const uint8_t* rgba);
+    // The same with the rows bottom row first (as GL reads them back).
+    bool addFrameBottomUp(const uint8_t* rgba);
     // Adds interleaved 16-bit stereo samples at 44.1 kHz.
     bool addAudio(const int16_t* samples, int frames);
 
-    // Flushes the encoders, writes the trailer and moves the file into place.
+    // Waits for the queue, flushes the encoders, writes the trailer and moves the file into
+    // place.
     bool finish();
 
     const std::string& error() const { return error_; }
+    // The pictures added so far.
     int framesWritten() const { return frames_; }
 
 private:
@@ -41,7 +48,15 @@ private:
                    bool withAudio);
 
     struct State;
+    struct Queue;
+    // Converts and encodes what the queue holds, in order (the encoding thread).
+    void encodeQueued();
+    bool queueFrame(const uint8_t* rgba, bool bottomUp);
+    // Ends the encoding thread once the queue is empty; true when nothing failed.
+    bool stopEncoding();
+
     std::unique_ptr<State> state_;
+    std::unique_ptr<Queue> queue_;
     std::string error_;
     int frames_ = 0;
 };

@@ -22,7 +22,7 @@ void prepareShow() {
 }
 
 void runLoaderJobs() {
-    loaderJobsReady = true;
+    setLoaderJobsReady();
     waitForLoaderJobs();
     finishLoaderJobs();
 }

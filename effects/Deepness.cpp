@@ -29,9 +29,9 @@ const char* const kSlotNames[10] = {"timer", "advan", "scope", "timer2", "cubes"
 constexpr int kTimer = 10, kAdvance = 11, kScope = 12, kTimer2 = 13, kCubes = 14, kSpace = 15,
               kWarp = 16, kBurns = 17, kGanz = 18, kFov = 19;
 
-// The loader pauses between files so that other start-up work can run.
+// The loader pauses between files so that other work can run.
 void pauseBetweenFiles() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    pauseBetweenLoaderFiles(std::chrono::milliseconds(25));
 }
 
 // The live video texture, or null when there is no video.
@@ -62,29 +62,38 @@ void Deepness::describe(ParamBlock& block) {
     for (int k = 0; k < 10; ++k) block.slots[10 + k].name = kSlotNames[k];
 }
 
+void Deepness::prepare(int32_t, int32_t, int32_t) {
+    pauseBetweenFiles();
+    highlightPicture = decodeJpegPicture("data/deepness/phong3.jpg");
+    pauseBetweenFiles();
+    basePicture = decodeJpegPicture("data/deepness/metalli3.jpg");
+    pauseBetweenFiles();
+    glowPictureA = decodeJpegPicture("data/deepness/valo2.jpg");
+    pauseBetweenFiles();
+    glowPictureB = decodeJpegPicture("data/deepness/valo2.jpg");
+    pauseBetweenFiles();
+    noisePicture = decodeJpegPicture("data/deepness/noise.jpg");
+    pauseBetweenFiles();
+    boxMeshRead = boxMesh.readOb3("data/deepness/loota2.ob3");
+    if (boxMeshRead) pauseBetweenFiles();
+    cannonMeshRead = cannonMesh.readOb3("data/deepness/tykki.ob3");
+    pauseBetweenFiles();
+}
+
 void Deepness::load(int32_t, int32_t, int32_t) {
-    pauseBetweenFiles();
-    highlightTexture = loadJpegTexture("data/deepness/phong3.jpg", 3);
-    pauseBetweenFiles();
-    baseTexture = loadJpegTexture("data/deepness/metalli3.jpg", 3);
-    pauseBetweenFiles();
-    glowTextureA = loadJpegTexture("data/deepness/valo2.jpg", 3);
-    pauseBetweenFiles();
-    glowTextureB = loadJpegTexture("data/deepness/valo2.jpg", 3);
-    pauseBetweenFiles();
-    noiseTexture = loadJpegTexture("data/deepness/noise.jpg", 3);
-    pauseBetweenFiles();
+    highlightTexture = makePictureTexture(std::move(highlightPicture), 3);
+    baseTexture = makePictureTexture(std::move(basePicture), 3);
+    glowTextureA = makePictureTexture(std::move(glowPictureA), 3);
+    glowTextureB = makePictureTexture(std::move(glowPictureB), 3);
+    noiseTexture = makePictureTexture(std::move(noisePicture), 3);
     if (noiseTexture) {
         noiseTexture->linear = false;  // nearest magnification
         noiseTexture->applyParameters();
     }
     fillBoxSeeds(boxSeeds);
-    if (boxMesh.loadOb3("data/deepness/loota2.ob3")) {
-        pauseBetweenFiles();
-        boxMesh.buildBlendedNormalList(-0.5f);
-    }
-    cannonMesh.loadOb3("data/deepness/tykki.ob3");
-    pauseBetweenFiles();
+    // The box is drawn only through its blended-normal list.
+    if (boxMeshRead) boxMesh.buildBlendedNormalList(-0.5f);
+    if (cannonMeshRead) cannonMesh.buildDisplayList();
     glFinish();  // the drawing context uses these objects as soon as `loaded` is seen
     loaded.store(true, std::memory_order_release);
 }

@@ -8,12 +8,12 @@
 
 #include "effects/DeepnessLogic.h"
 #include "engine/Effect.h"
+#include "gfx/ImageLoaders.h"
+#include "gfx/LoaderJob.h"
 #include "gfx/Ob3Mesh.h"
 #include "gfx/Texture.h"
 
-struct LoaderJob;
-
-class Deepness : public Effect, public EffectLoader {
+class Deepness : public Effect, public StagedLoader {
   public:
     // Starts the loader job at once; the effect draws nothing until the job has loaded.
     Deepness();
@@ -28,7 +28,10 @@ class Deepness : public Effect, public EffectLoader {
     // culling off once a tube was drawn, and the scene's projection in place.
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
-    // Loader thread, loader context current: textures, box seeds, meshes; then sets `loaded`.
+    // Loader thread, no context: decodes the pictures and reads the meshes.
+    void prepare(int32_t a, int32_t b, int32_t c) override;
+    // Loader thread, loader context current: textures, box seeds, the meshes' display lists;
+    // then sets `loaded`.
     void load(int32_t a, int32_t b, int32_t c) override;
 
     // Loader-thread work on the GL context, written before `loaded` is set.
@@ -44,6 +47,11 @@ class Deepness : public Effect, public EffectLoader {
     std::unique_ptr<Texture> noiseTexture;      // space shells, nearest filtering
 
   private:
+    // What prepare decoded, until load makes the textures.
+    DecodedPicture highlightPicture, basePicture, glowPictureA, glowPictureB, noisePicture;
+    bool boxMeshRead = false;
+    bool cannonMeshRead = false;
+
     void drawScene(ParamBlock& block);
     void placeCamera(const ParamBlock& block, const DeepnessInputs& in);
     void drawBoxRings(const ParamBlock& block, const DeepnessInputs& in);

@@ -59,7 +59,7 @@ void MidiVideoLayer::describe(ParamBlock& block) {
 }
 
 void MidiVideoLayer::loadImageSets() {
-    pictures.load(videoLayerImagePath, loadPngTexture, 2);
+    pictures.load(videoLayerImagePath, decodePngPicture, 2);
     loaded = true;
 }
 

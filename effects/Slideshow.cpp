@@ -85,8 +85,12 @@ void Slideshow::describe(ParamBlock& block) {
     for (int i = 13; i < 20; ++i) block.slots[i].name = "?";
 }
 
+void Slideshow::prepare(int32_t, int32_t, int32_t) {
+    pictures.decode(slideImagePath, decodeJpegPicture);
+}
+
 void Slideshow::load(int32_t, int32_t, int32_t) {
-    pictures.load(slideImagePath, loadJpegTexture, 2);
+    pictures.upload(2);
     loaded = true;
 }
 

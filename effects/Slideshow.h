@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/Effect.h"
+#include "gfx/LoaderJob.h"
 #include "gfx/PictureSets.h"
 
 // What one of the two passes of a frame draws. Pure: drives the render and the tests.
@@ -32,7 +33,7 @@ SlideshowPass slideshowPass(int p, double t, int64_t setSel, int64_t imgSel,
 // "data/slideset<set>/image<image>.jpg", both numbers 1-based.
 std::string slideImagePath(int set, int image);
 
-class Slideshow : public Effect, public EffectLoader {
+class Slideshow : public Effect, public StagedLoader {
   public:
     // Starts the loader job; the images arrive once the application lets loading begin. The
     // job must have finished (or been given up by finishLoaderJobs) before the effect is
@@ -43,7 +44,9 @@ class Slideshow : public Effect, public EffectLoader {
     std::string name() const override { return "Slideshow"; }
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
-    // Loader thread, loader context current: finds the sets and loads every image.
+    // Loader thread, no context: finds the sets and decodes every image.
+    void prepare(int32_t a, int32_t b, int32_t c) override;
+    // Loader thread, loader context current: makes the decoded images textures.
     void load(int32_t a, int32_t b, int32_t c) override;
 
     std::atomic<bool> loaded{false};  // set by load() once every image is in place

@@ -75,8 +75,12 @@ void VideoLayer::describe(ParamBlock& block) {
     describeVideoSlots(block);
 }
 
+void VideoLayer::prepare(int32_t, int32_t, int32_t) {
+    pictures.decode(videoLayerImagePath, decodePngPicture);
+}
+
 void VideoLayer::load(int32_t, int32_t, int32_t) {
-    pictures.load(videoLayerImagePath, loadPngTexture, 2);
+    pictures.upload(2);
     loaded = true;
 }
 

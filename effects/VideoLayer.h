@@ -10,6 +10,7 @@
 
 #include "effects/VideoLayerLogic.h"
 #include "engine/Effect.h"
+#include "gfx/LoaderJob.h"
 #include "gfx/PictureSets.h"
 
 // "data/imageset<set>/image<image>.png", both numbers 1-based.
@@ -17,7 +18,7 @@ std::string videoLayerImagePath(int set, int image);
 // Draws each quad as GL_QUADS with the bound picture upright (texture row t = 1 along the top).
 void drawPictureQuads(const VideoLayerQuads& quads);
 
-class VideoLayer : public Effect, public EffectLoader {
+class VideoLayer : public Effect, public StagedLoader {
   public:
     // Starts the loader job; the images arrive once the application lets loading begin. The job
     // must have finished (or been given up by finishLoaderJobs) before the effect is destroyed,
@@ -30,7 +31,9 @@ class VideoLayer : public Effect, public EffectLoader {
     // when it drew, and leaves the state untouched apart from the clear when it did not.
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
-    // Loader thread, loader context current: finds the sets and loads every image.
+    // Loader thread, no context: finds the sets and decodes every image.
+    void prepare(int32_t a, int32_t b, int32_t c) override;
+    // Loader thread, loader context current: makes the decoded images textures.
     void load(int32_t a, int32_t b, int32_t c) override;
 
     std::atomic<bool> loaded{false};  // set by load() once every image is in place

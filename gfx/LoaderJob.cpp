@@ -5,11 +5,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include "app/window/RenderWindow.h"
 #include "engine/Effect.h"
+#include "platform/Platform.h"
 
 std::atomic<bool> loaderJobsReady{false};
 
@@ -20,6 +23,8 @@ constexpr int kMaxJobs = 4096;
 std::mutex tableLock;
 LoaderJob* table[kMaxJobs] = {};
 int jobCount = 0;
+// Signalled (under tableLock) when a job leaves the table.
+std::condition_variable jobLeft;
 // Every job whose thread has not been joined yet (guarded by tableLock).
 std::vector<std::unique_ptr<LoaderJob>> allJobs;
 
@@ -27,6 +32,14 @@ std::vector<std::unique_ptr<LoaderJob>> allJobs;
 std::mutex stopLock;
 std::condition_variable stopSignal;
 std::atomic<bool> stopping{false};
+
+// The job the calling loader thread runs; null on other threads.
+thread_local const LoaderJob* currentJob = nullptr;
+
+std::thread startWithStdThread(LoaderJob* job) {
+    return std::thread(runLoaderJob, job);
+}
+std::atomic<LoaderThreadStarter> threadStarter{startWithStdThread};
 
 // Joins and frees the records of threads that have ended (main thread). Jobs started while the
 // program runs would otherwise keep one ended thread each until exit.
@@ -51,6 +64,18 @@ void reapEndedJobs() {
 
 }  // namespace
 
+void setLoaderJobsReady() {
+    {
+        std::lock_guard<std::mutex> lock(stopLock);
+        loaderJobsReady = true;
+    }
+    stopSignal.notify_all();
+}
+
+void setLoaderThreadStarter(LoaderThreadStarter starter) {
+    threadStarter = starter != nullptr ? starter : startWithStdThread;
+}
+
 LoaderJob* startLoaderJob(EffectLoader* target, int32_t a, int32_t b, int32_t c) {
     reapEndedJobs();
     auto owned = std::make_unique<LoaderJob>();
@@ -59,32 +84,61 @@ LoaderJob* startLoaderJob(EffectLoader* target, int32_t a, int32_t b, int32_t c)
     job->a = a;
     job->b = b;
     job->c = c;
-    {
-        std::lock_guard<std::mutex> lock(tableLock);
-        if (jobCount >= kMaxJobs) return nullptr;  // the table is full: nothing is started
-        job->index = jobCount;
-        table[jobCount++] = job;
-        allJobs.push_back(std::move(owned));
+    job->whileRunning = loaderJobsReady;
+    // The thread is started under the table's lock, so it cannot leave the table before it has
+    // entered it; a thread that cannot be created leaves nothing counted.
+    std::lock_guard<std::mutex> lock(tableLock);
+    if (jobCount >= kMaxJobs) return nullptr;  // the table is full: nothing is started
+    try {
+        job->thread = threadStarter.load()(job);
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "cannot start a loader thread: %s\n", error.what());
+        return nullptr;
     }
-    job->thread = std::thread(runLoaderJob, job);
+    job->index = jobCount;
+    table[jobCount++] = job;
+    allJobs.push_back(std::move(owned));
     return job;
 }
 
 void runLoaderJob(LoaderJob* job) {
     while (!loaderJobsReady) {
+        // Woken at once by setLoaderJobsReady() or finishLoaderJobs(); a flag set directly is
+        // seen within a second.
         std::unique_lock<std::mutex> lock(stopLock);
         if (stopSignal.wait_for(lock, std::chrono::milliseconds(1000),
-                                [] { return stopping.load(); })) {
+                                [] { return stopping.load() || loaderJobsReady.load(); }) &&
+            stopping) {
             lock.unlock();
             removeLoaderJob(job);  // given up at exit: nothing loaded
             job->ended = true;
             return;
         }
     }
+    currentJob = job;
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point from) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+    };
+    const auto start = Clock::now();
+    // The work without GL first, side by side with the other jobs; then the uploads, one job at
+    // a time on the loader context.
+    if (auto* staged = dynamic_cast<StagedLoader*>(job->target)) {
+        staged->prepare(job->a, job->b, job->c);
+    }
+    const double prepareMs = since(start);
     RenderWindow* window = theRenderWindow;
+    const auto waitStart = Clock::now();
     if (window != nullptr) window->acquireContext();
+    const double waitMs = since(waitStart);
+    const auto loadStart = Clock::now();
     if (job->target != nullptr) job->target->load(job->a, job->b, job->c);
+    const double loadMs = since(loadStart);
     if (window != nullptr) window->releaseContext();
+    currentJob = nullptr;
+    platform::log("loader job: prepared in %.0f ms, waited %.0f ms for the context, loaded in "
+                  "%.0f ms",
+                  prepareMs, waitMs, loadMs);
     job->done = 1;
     removeLoaderJob(job);
     job->ended = true;
@@ -102,6 +156,7 @@ void removeLoaderJob(LoaderJob* job) {
     table[jobCount - 1] = nullptr;
     job->index = -1;
     jobCount -= 1;
+    jobLeft.notify_all();
 }
 
 int loaderJobCount() {
@@ -110,7 +165,19 @@ int loaderJobCount() {
 }
 
 void waitForLoaderJobs() {
-    while (loaderJobCount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (waitForLoaderJobsFor(std::chrono::milliseconds(100)) > 0) {
+    }
+}
+
+int waitForLoaderJobsFor(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(tableLock);
+    jobLeft.wait_for(lock, limit, [] { return jobCount == 0; });
+    return jobCount;
+}
+
+void pauseBetweenLoaderFiles(std::chrono::milliseconds pause) {
+    if (currentJob != nullptr && !currentJob->whileRunning) return;
+    std::this_thread::sleep_for(pause);
 }
 
 std::vector<LoaderJob*> loaderJobTable() {

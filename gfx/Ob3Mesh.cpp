@@ -62,7 +62,17 @@ bool Ob3Mesh::loadLwd(const std::string& path) {
     return load(path, Format::kLwd);
 }
 
+bool Ob3Mesh::readOb3(const std::string& path) {
+    return read(path, Format::kOb3);
+}
+
 bool Ob3Mesh::load(const std::string& path, Format format) {
+    if (!read(path, format)) return false;
+    buildDisplayList();
+    return true;
+}
+
+bool Ob3Mesh::read(const std::string& path, Format format) {
     const std::string fatal = format == Format::kOb3 ? ob3LoadError(path) : lwdLoadError(path);
     std::vector<unsigned char> bytes;
     if (!readWholeFile(path, bytes)) {
@@ -83,7 +93,6 @@ bool Ob3Mesh::load(const std::string& path, Format format) {
                      path.c_str(), parsed.droppedFaces, parsed.vertexCount - 1);
     }
     assign(std::move(parsed));
-    buildDisplayList();
     return true;
 }
 

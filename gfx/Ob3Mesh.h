@@ -28,6 +28,9 @@ class Ob3Mesh {
     // Meant to be called once, on an empty mesh; false when nothing was loaded.
     bool loadOb3(const std::string& path);
     bool loadLwd(const std::string& path);
+    // The part of loadOb3 that needs no GL context (any thread): reads, parses and assigns the
+    // mesh, with the same reports; buildDisplayList() (or another list) completes it.
+    bool readOb3(const std::string& path);
 
     // The GL-free part of loading: takes the parsed mesh, fills every array and computes the
     // normals. The mesh becomes `allocated`; no display list is built.
@@ -83,6 +86,7 @@ class Ob3Mesh {
   private:
     enum class Format { kOb3, kLwd };
     bool load(const std::string& path, Format format);
+    bool read(const std::string& path, Format format);
     void ripple(double time, double wavelength, double amplitude, float sy, float sz);
 };
 

@@ -1,12 +1,12 @@
-// Finding and loading the numbered picture sets (see PictureSets.h). Loader thread, loader
-// context current.
+// Finding, decoding and uploading the numbered picture sets (see PictureSets.h). Loader thread.
 #include "gfx/PictureSets.h"
 
 #include <GL/gl.h>
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
+
+#include "gfx/LoaderJob.h"
 
 namespace {
 
@@ -22,26 +22,41 @@ bool fileReadable(const std::string& path) {
 
 }  // namespace
 
-void PictureSets::load(PathOf pathOf, LoadTexture loadTexture, int filterLevel) {
+void PictureSets::decode(PathOf pathOf, DecodePicture decodePicture) {
     int sets = 0;
     while (sets < kMaxSets && fileReadable(pathOf(sets + 1, 1))) ++sets;
     setCount = sets;
-    imageCounts.assign(sets, 0);
-    images.clear();
-    images.resize(sets);
-
+    decoded.clear();
+    decoded.resize(sets);
     for (int j = 0; j < sets; ++j) {
         for (int k = 0; k < kMaxImages; ++k) {
-            std::unique_ptr<Texture> image = loadTexture(pathOf(j + 1, k + 1), filterLevel);
-            const bool ok = image != nullptr;
-            if (ok) {
-                image->setRepeat(false);
-                images[j].push_back(std::move(image));
-                imageCounts[j] += 1;
-            }
-            std::this_thread::sleep_for(kLoadPause);
+            DecodedPicture picture = decodePicture(pathOf(j + 1, k + 1));
+            const bool ok = !picture.empty();
+            if (ok) decoded[j].push_back(std::move(picture));
+            pauseBetweenLoaderFiles(kLoadPause);
             if (!ok) break;
         }
     }
+}
+
+void PictureSets::upload(int filterLevel) {
+    imageCounts.assign(setCount, 0);
+    images.clear();
+    images.resize(setCount);
+    for (int j = 0; j < setCount && j < static_cast<int>(decoded.size()); ++j) {
+        for (DecodedPicture& picture : decoded[j]) {
+            std::unique_ptr<Texture> image = makePictureTexture(std::move(picture), filterLevel);
+            if (image == nullptr) break;
+            image->setRepeat(false);
+            images[j].push_back(std::move(image));
+            imageCounts[j] += 1;
+        }
+    }
+    decoded.clear();
     glFinish();  // the textures are complete before the drawing context uses them
+}
+
+void PictureSets::load(PathOf pathOf, DecodePicture decodePicture, int filterLevel) {
+    decode(pathOf, decodePicture);
+    upload(filterLevel);
 }

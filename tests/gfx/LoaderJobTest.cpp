@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "engine/Effect.h"
@@ -158,5 +159,72 @@ TEST(LoaderJobs, AJobStartedWhileRunningLoadsAtOnceWithoutHoldingUpTheMainThread
     waitUntil([&] { return loaderJobCount() == 0; });
     EXPECT_EQ(second.loads, 1);
     EXPECT_EQ(second.args[2], 3);
+    finishLoaderJobs();
+}
+
+namespace {
+
+std::thread failToStart(LoaderJob*) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                            "no thread");
+}
+
+// Two staged loads: each prepare waits until the other has begun, which can only happen when
+// neither holds the loader context; load then finds what prepare made.
+struct PairedLoader : StagedLoader {
+    std::atomic<bool> preparing{false};
+    PairedLoader* other = nullptr;
+    int prepared = 0;
+    int seenByLoad = -1;
+    void prepare(int32_t, int32_t, int32_t) override {
+        preparing = true;
+        while (!other->preparing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        prepared = 42;
+    }
+    void load(int32_t, int32_t, int32_t) override { seenByLoad = prepared; }
+};
+
+}  // namespace
+
+TEST(LoaderJobs, AThreadThatCannotBeCreatedIsReportedAndLeavesNothingCounted) {
+    RenderWindow* window = theRenderWindow;
+    theRenderWindow = nullptr;
+    loaderJobsReady = true;
+    GatedLoader loader;
+    loader.release = true;
+    setLoaderThreadStarter(failToStart);
+    testing::internal::CaptureStderr();
+    LoaderJob* job = startLoaderJob(&loader, 0, 0, 0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    setLoaderThreadStarter(nullptr);
+    EXPECT_EQ(job, nullptr);
+    EXPECT_NE(said.find("cannot start a loader thread"), std::string::npos) << said;
+    EXPECT_EQ(loaderJobCount(), 0);
+    EXPECT_TRUE(loaderJobTable().empty());
+    waitForLoaderJobs();  // nothing left to wait for
+    EXPECT_EQ(loader.loads, 0);
+
+    // The next job starts as usual and the count still comes back to 0.
+    ASSERT_NE(startLoaderJob(&loader, 0, 0, 0), nullptr);
+    waitForLoaderJobs();
+    EXPECT_EQ(loader.loads, 1);
+    EXPECT_EQ(loaderJobCount(), 0);
+    finishLoaderJobs();
+    theRenderWindow = window;
+}
+
+TEST(LoaderJobs, StagedLoadersPrepareSideBySideOutsideTheContextLock) {
+    testWindow();
+    loaderJobsReady = false;
+    PairedLoader first, second;
+    first.other = &second;
+    second.other = &first;
+    startLoaderJob(&first, 0, 0, 0);
+    startLoaderJob(&second, 0, 0, 0);
+    EXPECT_FALSE(first.preparing);  // nothing before the flag
+    setLoaderJobsReady();
+    waitForLoaderJobs();  // would never return if prepare ran under the lock
+    EXPECT_EQ(first.seenByLoad, 42);
+    EXPECT_EQ(second.seenByLoad, 42);
     finishLoaderJobs();
 }
