@@ -1,4 +1,4 @@
-// Generaatio: camera, growth step and additive feather drawing, as one vertex array or strip by
+// Generaatio: camera, growth step and additive feather drawing, from vertex arrays or strip by
 // strip. Main thread, render context current; leaves the state of resetState() with additive
 // blending on.
 #include "effects/Generaatio.h"
