@@ -2,6 +2,8 @@
 // quad strips, with a camera that follows the newest tip. Owns its growth simulation and camera
 // (effects/GeneraatioGrowth.h); no assets. Main thread.
 #pragma once
+#include <vector>
+
 #include "effects/GeneraatioGrowth.h"
 #include "engine/Effect.h"
 
@@ -12,14 +14,27 @@ class Generaatio : public Effect {
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
 
-    // Draws segments begin..end-1 as feathers, in the scene state render() sets up.
+    // Draws segments begin..end-1 as feathers, in the scene state render() sets up: every strip
+    // of every feather turned on the CPU and sent as vertex arrays, a few thousand vertices a
+    // draw.
     void drawSegments(int begin, int end);
+    // The same feathers, strip by strip in immediate mode with each strip's turn on the
+    // model-view matrix: the straightforward form the fast one is compared with.
+    void drawSegmentsBasic(int begin, int end);
 
     GeneraatioGrowth growth;
     GeneraatioCamera camera;
+    // Draws with drawSegmentsBasic instead (for comparing the two forms).
+    bool straightforward = false;
 
   private:
-    // Segment k as four quad strips turned 45 degrees apart about its axis, in immediate mode
-    // (measured faster on the software renderer than vertex arrays for this changing geometry).
+    // Segment k as four quad strips turned 45 degrees apart about its axis, in immediate mode.
     void drawFeather(int k);
+    // Appends segment k's four strips to the arrays below, joined into one triangle strip.
+    void addFeather(int k);
+
+    // One draw's feathers: positions and colours; kept between frames so their storage is
+    // reused.
+    std::vector<float> positions;
+    std::vector<float> colours;
 };

@@ -363,6 +363,14 @@ void beginMosaic() {
 
 }  // namespace
 
+bool mosaicFootprintFits(const Texture* level, float step) {
+    if (level == nullptr || level->repeat) return false;
+    // The taps span 2 x step pixels, which is 2 x step x size / screen texels; a margin keeps
+    // rounding of the coordinates from ever reaching a whole texel.
+    return 2 * step * level->width < 0.99 * screenWidth() &&
+           2 * step * level->height < 0.99 * screenHeight();
+}
+
 void mosaicPassBasic(ParamBlock& block) {
     const MosaicPlan plan = mosaicPlan(block);
     const int k = plan.k, w = screenWidth(), h = screenHeight();
@@ -398,7 +406,16 @@ void mosaicPass(ParamBlock& block) {
         if (weights[b] > 0 && levels[b] != nullptr) terms |= 1u << b;
     }
     PassPrograms* programs = passPrograms();
-    const GLhandleARB program = programs && terms ? programs->mosaic(terms) : 0;
+    // The combined draw needs the taps of each level within a texel of each other; on a screen
+    // under about 512 pixels high they are not, and the straightforward form draws instead.
+    GLhandleARB program = 0;
+    if (programs && terms) {
+        bool fits = true;
+        for (int b = 0; b < 2; ++b) {
+            if (terms & (1u << b)) fits = fits && mosaicFootprintFits(levels[b], steps[b]);
+        }
+        if (fits) program = programs->mosaic(terms);
+    }
     if (program == 0) {
         mosaicPassBasic(block);
         return;

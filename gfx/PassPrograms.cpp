@@ -138,8 +138,12 @@ std::string glow2SecondFragment() {
     return s + "    gl_FragColor = framebufferColour(sum, 7.0 * alphaTerm(wavyWeight));\n}\n";
 }
 
-// Each level is drawn over the screen-sized rectangle shifted by its step in nine directions;
-// a pixel outside a shifted rectangle gets nothing from it.
+// Each level is drawn over the screen-sized rectangle shifted by its step in nine directions; a
+// pixel outside a shifted rectangle gets nothing from it. Where all nine taps of a pixel lie less
+// than one texel apart on each axis (mosaicFootprintFits), they read only the 3 x 3 texels from
+// the lowest tap's lower-left texel on: the shader fetches those nine once and forms each tap's
+// nearest texel and bilinear mix from them, instead of nine nearest and nine linear lookups.
+// Texels outside the level are the border of GL_CLAMP (black); a nearest texel never is.
 std::string mosaicFragment(unsigned terms) {
     std::string s = "#version 130\nuniform vec2 screen;\n";
     const char* names[2] = {"K", "K1"};
@@ -149,20 +153,67 @@ std::string mosaicFragment(unsigned terms) {
         s += "uniform sampler2D level" + n + ";\nuniform float weight" + n +
              ";\nuniform float step" + n + ";\n";
     }
-    s += kNearestTexel;
     s += kFramebufferTerms;
     s += R"(
+// a, b or c for i = 0, 1 or 2.
+vec3 pick(vec3 a, vec3 b, vec3 c, float i) {
+    return i < 0.5 ? a : (i < 1.5 ? b : c);
+}
 void addLevel(sampler2D level, float weight, float step, vec2 p, inout vec3 sum,
               inout float alpha) {
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            vec2 q = p - vec2(float(dx), float(dy)) * step;
-            if (all(greaterThanEqual(q, vec2(0.0))) && all(lessThan(q, screen))) {
-                vec2 uv = vec2(q.x / screen.x, 1.0 - q.y / screen.y);
-                sum += term(nearestTexel(level, uv), weight) +
-                       term(texture2D(level, uv).rgb, weight);
-                alpha += 2.0 * alphaTerm(weight);
-            }
+    ivec2 isize = textureSize(level, 0);
+    vec2 size = vec2(isize);
+    // Per axis, the taps of offsets -1, 0 and 1: the point of the shifted rectangle under p,
+    // whether it lies inside, and its texture coordinate.
+    vec3 qx = vec3(p.x + step, p.x, p.x - step);
+    vec3 qy = vec3(p.y + step, p.y, p.y - step);
+    vec3 inX = vec3(greaterThanEqual(qx, vec3(0.0))) * vec3(lessThan(qx, vec3(screen.x)));
+    vec3 inY = vec3(greaterThanEqual(qy, vec3(0.0))) * vec3(lessThan(qy, vec3(screen.y)));
+    vec3 ux = clamp(qx / screen.x, 0.0, 1.0);
+    vec3 uy = clamp(1.0 - qy / screen.y, 0.0, 1.0);
+    // Bilinear: the lower-left texel of each tap's 2 x 2 and the fractions.
+    vec3 tx = ux * size.x - 0.5;
+    vec3 ty = uy * size.y - 0.5;
+    vec3 fx = floor(tx);
+    vec3 fy = floor(ty);
+    vec3 wx = tx - fx;
+    vec3 wy = ty - fy;
+    float bx = min(fx.x, min(fx.y, fx.z));
+    float by = min(fy.x, min(fy.y, fy.z));
+    // Each tap's columns and rows and its nearest texel, counted from (bx, by).
+    vec3 cx = fx - bx;
+    vec3 cy = fy - by;
+    vec3 nx = min(floor(ux * size.x), size.x - 1.0) - bx;
+    vec3 ny = min(floor(uy * size.y), size.y - 1.0) - by;
+    vec3 t[9];
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            ivec2 c = ivec2(int(bx) + i, int(by) + j);
+            bool inside = all(greaterThanEqual(c, ivec2(0))) && all(lessThan(c, isize));
+            vec3 texel = texelFetch(level, clamp(c, ivec2(0), isize - 1), 0).rgb;
+            t[3 * j + i] = inside ? texel : vec3(0.0);
+        }
+    }
+    float tapAlpha = 2.0 * alphaTerm(weight);
+    for (int j = 0; j < 3; ++j) {
+        // Row j of the taps: its two texel rows mixed by the row fraction, per column, and its
+        // nearest row.
+        vec3 v[3];
+        vec3 n[3];
+        for (int i = 0; i < 3; ++i) {
+            vec3 low = cy[j] < 0.5 ? t[i] : t[3 + i];
+            vec3 high = cy[j] < 0.5 ? t[3 + i] : t[6 + i];
+            v[i] = mix(low, high, wy[j]);
+            n[i] = pick(t[i], t[3 + i], t[6 + i], ny[j]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            float inside = inX[i] * inY[j];
+            vec3 left = cx[i] < 0.5 ? v[0] : v[1];
+            vec3 right = cx[i] < 0.5 ? v[1] : v[2];
+            vec3 linear = mix(left, right, wx[i]);
+            vec3 nearest = pick(n[0], n[1], n[2], nx[i]);
+            sum += inside * (term(nearest, weight) + term(linear, weight));
+            alpha += inside * tapAlpha;
         }
     }
 }

@@ -24,7 +24,9 @@ public:
     GLhandleARB glow2();
     // Glow2, second draw (added on top): each level linear at its third wavy coordinates.
     GLhandleARB glow2Second();
-    // Mosaic: bit 0 samples level k, bit 1 level k - 1, at nine offsets, nearest and linear.
+    // Mosaic: bit 0 samples level k, bit 1 level k - 1, at nine offsets, nearest and linear,
+    // from the 3 x 3 texels the nine taps share; only for levels whose taps lie less than a
+    // texel apart (mosaicFootprintFits).
     GLhandleARB mosaic(unsigned terms);
 
 private:

@@ -121,3 +121,7 @@ struct MosaicPlan {
     float f = 0;
 };
 MosaicPlan mosaicPlan(const ParamBlock& block);
+// Whether the nine taps of a mosaic level drawn `step` pixels apart lie less than one texel apart
+// on each axis, so that the fast mosaic reads each pixel's taps from 3 x 3 texels (a clamped
+// level at the current screen size).
+bool mosaicFootprintFits(const Texture* level, float step);

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform {
 namespace {
@@ -35,8 +38,24 @@ void useOffscreen() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
+namespace {
+
+// The software GL renderer allocates and frees buffers of several hundred kilobytes for every
+// large draw (uploaded vertex arrays, transformed vertices). With glibc's defaults such blocks are
+// mapped afresh or handed back to the system at each free, and a frame of a few hundred thousand
+// vertices spent more time in page faults than in drawing. Freed memory is kept for reuse instead.
+void keepFreedMemory() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
+}
+
+}  // namespace
+
 bool init() {
     if (started) return true;
+    keepFreedMemory();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Without a display server to talk to, go straight to off-screen rendering rather than

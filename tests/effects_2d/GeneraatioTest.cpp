@@ -297,3 +297,50 @@ TEST(GeneraatioRender, NothingUntilTheRootIsBornThenGreyFilamentsOnBlack) {
     EXPECT_GT(litPixels().second, 0) << "every tenth segment is red";
     saveBackBuffer(testing::TempDir() + "effects_2d_generaatio.png");
 }
+
+// The vertex-array draws against the straightforward strip-by-strip drawing, on the same
+// grown structure and camera: the feathers are the same triangles up to float rounding of their
+// corners, so at most a pixel here and there along an edge may differ.
+TEST(GeneraatioRender, VertexArraysDrawWhatTheStripsDraw) {
+    useScreenTextures();
+    auto fast = std::make_unique<Generaatio>();
+    auto basic = std::make_unique<Generaatio>();
+    basic->straightforward = true;
+    ParamBlock block;
+    fast->describe(block);
+    std::srand(5);
+    // Grown and followed as the show's default block does at 10 ms a frame, without drawing.
+    for (int n = 0; n < 1500; ++n) {
+        fast->camera.update(n * 10.0, fast->growth.tipEnd(), fast->growth.random);
+        fast->growth.finishWalk(fast->growth.walk(100));
+    }
+    ASSERT_GT(fast->growth.last - fast->growth.first, 300) << "a large structure in view";
+    basic->growth = fast->growth;
+    basic->camera = fast->camera;
+
+    for (int n = 1500; n < 1503; ++n) {
+        block.slots[10].double1 = 100;
+        block.slots[10].double2 = n * 10.0;
+        std::srand(n);
+        fast->render(block);
+        const ScreenPixels got = readScreen();
+        std::srand(n);
+        basic->render(block);
+        const ScreenPixels want = readScreen();
+        ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        int apart = 0, lit = 0;
+        for (size_t i = 0; i < want.rgba.size(); i += 4) {
+            if (want.rgba[i] + want.rgba[i + 1] + want.rgba[i + 2] > 0) ++lit;
+            for (int c = 0; c < 3; ++c) {
+                if (want.rgba[i + c] != got.rgba[i + c]) {
+                    ++apart;
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(lit, kW * kH / 20) << "frame " << n;
+        EXPECT_LE(apart, kW * kH / 2000) << "frame " << n;
+        EXPECT_LT(meanColourDifference(want, got), 0.05) << "frame " << n;
+        if (n == 1500) saveBackBuffer(testing::TempDir() + "effects_2d_generaatio_grown.png");
+    }
+}
