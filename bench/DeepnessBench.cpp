@@ -1,5 +1,6 @@
 // Deepness at its default block (the scene switches off: the two cannons in the box material),
-// and with boxes, shells, burn rings and light tubes all switched on. Loads data/deepness/ from
+// and with boxes, shells, burn rings and light tubes all switched on (tubes batched, and one by
+// one for comparison). Loads data/deepness/ from
 // the runtime folder through its loader job.
 #include "bench/Bench.h"
 #include "effects/Deepness.h"
@@ -9,9 +10,9 @@ namespace {
 
 EffectBench<Deepness> deepness;
 
-void setUp(bool everything) {
+void setUp(bool everything, bool batched = true) {
     prepareShow();
-    deepness.describeFresh();
+    deepness.describeFresh().batchTubes = batched;
     if (everything) {
         ParamBlock& block = *deepness.block;
         for (int slot = 14; slot <= 18; ++slot) block.slots[slot].pool1 = 1;
@@ -30,3 +31,5 @@ TORK_BENCH_CASE(
     "Deepness (default block)", [] { setUp(false); }, drawFrame);
 TORK_BENCH_CASE(
     "Deepness (all elements on)", [] { setUp(true); }, drawFrame);
+TORK_BENCH_CASE(
+    "Deepness (all on, tube by tube)", [] { setUp(true, false); }, drawFrame);

@@ -31,6 +31,11 @@ class Deepness : public Effect, public EffectLoader {
     // Loader thread, loader context current: textures, box seeds, meshes; then sets `loaded`.
     void load(int32_t a, int32_t b, int32_t c) override;
 
+    // Draw the tubes of an element from one vertex array per run of tubes that share a texture
+    // and a blend function, leaving out additive tubes whose alpha is 0 or less (they add
+    // nothing); off draws each tube on its own, as the straightforward form.
+    bool batchTubes = true;
+
     // Loader-thread work on the GL context, written before `loaded` is set.
     std::atomic<bool> loaded{false};
     bool loadStarted = false;
@@ -64,8 +69,13 @@ class Deepness : public Effect, public EffectLoader {
     // n <= 0. Leaves blending off and depth writes off. A tube whose picture did not load is
     // left out (untextured it would cover the tunnel in flat white or black).
     void drawTube(const TubeSpec& tube);
+    // The tubes in order: batched or one by one (see batchTubes).
+    void drawTubes(const std::vector<TubeSpec>& list);
+    // One run of tubes with the same texture and blend function from `batch`.
+    void drawTubeBatch(Texture* texture, bool additive, size_t vertices);
     Texture* tubeTexture(TubeTexture which) const;
 
     LoaderJob* job = nullptr;
     std::vector<TubeSpec> tubes;  // scratch list of the tubes of one element
+    std::vector<float> batch;     // scratch: x, y, z, u, v, r, g, b, a per tube corner
 };
