@@ -1,7 +1,6 @@
 // Deepness at its default block (the scene switches off: the two cannons in the box material),
 // and with boxes, shells, burn rings and light tubes all switched on (tubes batched, and one by
-// one for comparison). Loads data/deepness/ from
-// the runtime folder through its loader job.
+// one for comparison). Loads data/deepness/ from the runtime folder through its loader job.
 #include "bench/Bench.h"
 #include "effects/Deepness.h"
 #include "engine/ModSourceTable.h"
