@@ -20,6 +20,22 @@ void setUp(bool everything, bool batched = true) {
     deepness.showMs = 20000;
 }
 
+// The heaviest row of the show (12 to 20.5 s): box rings and burn rings seen from the side, the
+// stage stepping.
+void setUpGroove(bool boxes) {
+    prepareShow();
+    deepness.describeFresh();
+    ParamBlock& block = *deepness.block;
+    block.slots[10].ctr = kSourceTime;
+    block.slots[11].count = 3;
+    block.slots[13].ctr = kSourceTime;
+    block.slots[13].slider2 = 1.2;
+    block.slots[14].pool1 = boxes ? 1 : 0;
+    block.slots[17].pool1 = 1;
+    block.slots[17].ctr = kSourceTime;
+    deepness.showMs = 16000;
+}
+
 void drawFrame() {
     deepness.frame(20);
 }
@@ -32,3 +48,7 @@ TORK_BENCH_CASE(
     "Deepness (all elements on)", [] { setUp(true); }, drawFrame);
 TORK_BENCH_CASE(
     "Deepness (all on, tube by tube)", [] { setUp(true, false); }, drawFrame);
+TORK_BENCH_CASE(
+    "Deepness (boxes and burn rings)", [] { setUpGroove(true); }, drawFrame);
+TORK_BENCH_CASE(
+    "Deepness (burn rings, no boxes)", [] { setUpGroove(false); }, drawFrame);

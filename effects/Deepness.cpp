@@ -3,6 +3,7 @@
 // and warp shells). The scene's numbers come from DeepnessLogic. Render on the main thread.
 #include "effects/Deepness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -48,6 +49,19 @@ void bindOrDisable(Texture* texture) {
     }
 }
 
+// True when a sphere of `radius` around the origin of the current model-view frame lies wholly
+// outside `eyeView`; the sphere is scaled by the frame's largest axis scale.
+bool boxOutsideView(const ViewVolume& eyeView, float radius) {
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    double scale = 0;
+    for (int c = 0; c < 3; ++c)
+        scale = std::max(scale, std::sqrt(double(m[c * 4]) * m[c * 4] +
+                                          double(m[c * 4 + 1]) * m[c * 4 + 1] +
+                                          double(m[c * 4 + 2]) * m[c * 4 + 2]));
+    return eyeView.sphereOutside(m[12], m[13], m[14], radius * scale * 1.01 + 1e-3);
+}
+
 }  // namespace
 
 Deepness::Deepness() {
@@ -80,6 +94,7 @@ void Deepness::load(int32_t, int32_t, int32_t) {
     }
     fillBoxSeeds(boxSeeds);
     if (boxMesh.loadOb3("data/deepness/loota2.ob3")) {
+        boxRadius = meshRadius(boxMesh.positions);
         pauseBetweenFiles();
         boxMesh.buildBlendedNormalList(-0.5f);
     }
@@ -100,6 +115,7 @@ void Deepness::render(ParamBlock& block) {
     glPushMatrix();
     glRotated(in.timer / 50.0, 0, 5, 1);
     glTranslated(0, 0, 1000);
+    boxesDrawn = 0;
     if (block.slots[kCubes].on()) drawBoxRings(block, in);
     drawCannons(in);
     endBoxMaterial();
@@ -204,12 +220,16 @@ void Deepness::endBoxMaterial() {
 
 void Deepness::drawBoxRings(const ParamBlock& block, const DeepnessInputs& in) {
     const float wave = boxWave(in.m);
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const ViewVolume eyeView = ViewVolume::fromClip(projection);  // in eye coordinates
     for (int i = 0; i < kDeepnessRings; ++i) {
-        drawBoxRing(block, ringTwist(boxSeeds[i], wave, in.m, in.o), i, in);
+        drawBoxRing(block, ringTwist(boxSeeds[i], wave, in.m, in.o), i, in, eyeView);
     }
 }
 
-void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in) {
+void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in,
+                           const ViewVolume& eyeView) {
     const ParamSlot& cubes = block.slots[kCubes];
     const ParamSlot& scope = block.slots[kScope];
     // The shape depends on the sum modulo 8 only; summed in 64 bits so no field value overflows.
@@ -257,7 +277,10 @@ void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const D
         const double size = (1.4 + 0.2 * std::sin(7.321 * (k - i))) * 0.04;
         glScaled(size, size, size);
         glScaled(stretch.x, stretch.y, stretch.z);
-        boxMesh.callDisplayList();
+        if (!cullHiddenBoxes || !boxOutsideView(eyeView, boxRadius)) {
+            boxMesh.callDisplayList();
+            ++boxesDrawn;
+        }
         glPopMatrix();
     }
 }

@@ -10,6 +10,7 @@
 #include "engine/Effect.h"
 #include "gfx/Ob3Mesh.h"
 #include "gfx/Texture.h"
+#include "gfx/ViewVolume.h"
 
 struct LoaderJob;
 
@@ -35,12 +36,17 @@ class Deepness : public Effect, public EffectLoader {
     // and a blend function, leaving out additive tubes whose alpha is 0 or less (they add
     // nothing); off draws each tube on its own, as the straightforward form.
     bool batchTubes = true;
+    // Leave out the boxes that lie wholly outside the view (a box is some 300 triangles, and
+    // most of a frame's time went into boxes nobody sees); off draws all 640.
+    bool cullHiddenBoxes = true;
+    int boxesDrawn = 0;  // boxes the last frame drew
 
     // Loader-thread work on the GL context, written before `loaded` is set.
     std::atomic<bool> loaded{false};
     bool loadStarted = false;
     BoxSeed boxSeeds[kDeepnessRings];
     Ob3Mesh boxMesh;                            // "data/deepness/loota2.ob3"
+    float boxRadius = 0;                        // farthest box vertex from the box's origin
     Ob3Mesh cannonMesh;                         // "data/deepness/tykki.ob3"
     std::unique_ptr<Texture> highlightTexture;  // sphere-mapped on texture unit 1
     std::unique_ptr<Texture> baseTexture;       // screen-projected on texture unit 0
@@ -64,7 +70,8 @@ class Deepness : public Effect, public EffectLoader {
     // reset; leaves unit 0 active and the model-view matrix current.
     void endBoxMaterial();
     // Ring i of 20 boxes with twist `twist`.
-    void drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in);
+    void drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in,
+                     const ViewVolume& view);
     // An open prism of |n| flat sides around the z axis: additive for n > 0, darkening for
     // n <= 0. Leaves blending off and depth writes off. A tube whose picture did not load is
     // left out (untextured it would cover the tunnel in flat white or black).

@@ -11,6 +11,7 @@
 #include "gfx/ScreenTextures.h"
 #include "gfx/StandardClear.h"
 #include "gfx/Texture.h"
+#include "gfx/ViewVolume.h"
 #include "input/VideoCapture.h"
 
 namespace {
@@ -76,25 +77,13 @@ std::vector<GridStar> gridStars(double t10, double t11, double t12) {
 }
 
 void cullHiddenStars(std::vector<GridStar>& stars, const float clip[16]) {
-    // The six planes of the view volume, w +- x, w +- y, w +- z, taken from the rows of `clip`.
-    auto row = [clip](int r, int c) { return static_cast<double>(clip[c * 4 + r]); };
-    double planes[6][4];
-    for (int k = 0; k < 3; ++k) {
-        for (int c = 0; c < 4; ++c) {
-            planes[2 * k][c] = row(3, c) + row(k, c);
-            planes[2 * k + 1][c] = row(3, c) - row(k, c);
-        }
-    }
+    const ViewVolume view = ViewVolume::fromClip(clip);
     const double radius = 1.2 * std::sqrt(2.0) * 1.01;  // a little spare for rounding
-    auto outside = [&](const GridStar& s) {
-        for (const double* p : planes) {
-            const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-            if (length == 0) continue;
-            if (p[0] * s.x + p[1] * s.y + p[2] * s.z + p[3] < -radius * length) return true;
-        }
-        return false;
-    };
-    stars.erase(std::remove_if(stars.begin(), stars.end(), outside), stars.end());
+    stars.erase(std::remove_if(stars.begin(), stars.end(),
+                               [&](const GridStar& s) {
+                                   return view.sphereOutside(s.x, s.y, s.z, radius);
+                               }),
+                stars.end());
 }
 
 Grid3D::Grid3D() {
@@ -187,12 +176,7 @@ void Grid3D::drawStarsBatched(std::vector<GridStar>& stars) {
     float modelView[16], projection[16], clip[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k) sum += double(projection[k * 4 + r]) * modelView[c * 4 + k];
-            clip[c * 4 + r] = static_cast<float>(sum);
-        }
+    ViewVolume::multiply(projection, modelView, clip);
     cullHiddenStars(stars, clip);
     if (stars.empty()) return;
 

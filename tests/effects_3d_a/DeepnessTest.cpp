@@ -259,7 +259,7 @@ TEST(DeepnessRender, NothingBeforeLoadThenOnlyCannonsUntilSwitchedOn) {
     }
 }
 
-TEST(DeepnessRender, BatchedTubesDrawWhatTubeByTubeDraws) {
+TEST(DeepnessRender, BatchedTubesAndCulledBoxesDrawWhatTheStraightFormDraws) {
     testWindow();
     ScratchWorkDir work;
     writeDeepnessData(work);
@@ -292,15 +292,40 @@ TEST(DeepnessRender, BatchedTubesDrawWhatTubeByTubeDraws) {
         block.slots[17].double2 = s.burns;
         block.slots[18].choice = s.ganzChoice;
         block.slots[18].count = s.ganzCount;
-        auto drawn = [&](bool batched) {
-            deepness.batchTubes = batched;
+        auto drawn = [&](bool fast) {
+            deepness.batchTubes = fast;
+            deepness.cullHiddenBoxes = fast;
             clearScreen(0.1f, 0.2f, 0.3f);
             deepness.render(block);
             EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
             return readScreen();
         };
-        const ScreenPixels single = drawn(false), batched = drawn(true);
-        EXPECT_LE(maxColourDifference(single, batched), 2);
-        EXPECT_LT(meanColourDifference(single, batched), 0.01);
+        const ScreenPixels straight = drawn(false), fast = drawn(true);
+        EXPECT_LE(maxColourDifference(straight, fast), 2);
+        EXPECT_LT(meanColourDifference(straight, fast), 0.01);
     }
+
+    // Boxes alone, straight down the tunnel, where the rings behind the camera are left out:
+    // the same picture to the pixel.
+    ParamBlock boxes = deepnessBlock(deepness, 3000);
+    boxes.slots[14].pool1 = 1;
+    boxes.slots[10].double2 = 3000;
+    boxes.slots[13].double2 = 3000;
+    deepness.cullHiddenBoxes = false;
+    clearScreen(0, 0, 0);
+    deepness.render(boxes);
+    const ScreenPixels everyBox = readScreen();
+    EXPECT_EQ(deepness.boxesDrawn, 640);
+    deepness.cullHiddenBoxes = true;
+    clearScreen(0, 0, 0);
+    deepness.render(boxes);
+    EXPECT_EQ(maxColourDifference(everyBox, readScreen()), 0);
+    EXPECT_LT(deepness.boxesDrawn, 600);
+    EXPECT_GT(deepness.boxesDrawn, 0);
+    EXPECT_GT(litPixels(everyBox.rgba), 2000);
+}
+
+TEST(DeepnessLogic, MeshRadiusIsTheFarthestPoint) {
+    EXPECT_EQ(meshRadius({}), 0);
+    EXPECT_FLOAT_EQ(meshRadius({1, 0, 0, 0, -3, 4, 2, 2, 1}), 5);
 }
