@@ -432,6 +432,7 @@ void Deepness::drawTubeBatch(Texture* texture, bool additive, size_t vertices) {
         glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
     }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);  // the coordinates belong to unit 0
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/GlTable.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"
 #include "gfx/ScreenPasses.h"
@@ -197,6 +198,7 @@ void Grid3D::drawStarsBatched(std::vector<GridStar>& stars) {
         }
     }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);  // the coordinates belong to unit 0
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
