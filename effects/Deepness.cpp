@@ -3,6 +3,7 @@
 // and warp shells). The scene's numbers come from DeepnessLogic. Render on the main thread.
 #include "effects/Deepness.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -48,6 +49,19 @@ void bindOrDisable(Texture* texture) {
     }
 }
 
+// True when a sphere of `radius` around the origin of the current model-view frame lies wholly
+// outside `eyeView`; the sphere is scaled by the frame's largest axis scale.
+bool boxOutsideView(const ViewVolume& eyeView, float radius) {
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    double scale = 0;
+    for (int c = 0; c < 3; ++c)
+        scale = std::max(scale, std::sqrt(double(m[c * 4]) * m[c * 4] +
+                                          double(m[c * 4 + 1]) * m[c * 4 + 1] +
+                                          double(m[c * 4 + 2]) * m[c * 4 + 2]));
+    return eyeView.sphereOutside(m[12], m[13], m[14], radius * scale * 1.01 + 1e-3);
+}
+
 }  // namespace
 
 Deepness::Deepness() {
@@ -75,7 +89,10 @@ void Deepness::prepare(int32_t, int32_t, int32_t) {
     noisePicture = decodeJpegPicture("data/deepness/noise.jpg");
     pauseBetweenFiles();
     boxMeshRead = boxMesh.readOb3("data/deepness/loota2.ob3");
-    if (boxMeshRead) pauseBetweenFiles();
+    if (boxMeshRead) {
+        boxRadius = meshRadius(boxMesh.positions);
+        pauseBetweenFiles();
+    }
     cannonMeshRead = cannonMesh.readOb3("data/deepness/tykki.ob3");
     pauseBetweenFiles();
 }
@@ -109,6 +126,7 @@ void Deepness::render(ParamBlock& block) {
     glPushMatrix();
     glRotated(in.timer / 50.0, 0, 5, 1);
     glTranslated(0, 0, 1000);
+    boxesDrawn = 0;
     if (block.slots[kCubes].on()) drawBoxRings(block, in);
     drawCannons(in);
     endBoxMaterial();
@@ -213,12 +231,16 @@ void Deepness::endBoxMaterial() {
 
 void Deepness::drawBoxRings(const ParamBlock& block, const DeepnessInputs& in) {
     const float wave = boxWave(in.m);
+    float projection[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const ViewVolume eyeView = ViewVolume::fromClip(projection);  // in eye coordinates
     for (int i = 0; i < kDeepnessRings; ++i) {
-        drawBoxRing(block, ringTwist(boxSeeds[i], wave, in.m, in.o), i, in);
+        drawBoxRing(block, ringTwist(boxSeeds[i], wave, in.m, in.o), i, in, eyeView);
     }
 }
 
-void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in) {
+void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in,
+                           const ViewVolume& eyeView) {
     const ParamSlot& cubes = block.slots[kCubes];
     const ParamSlot& scope = block.slots[kScope];
     // The shape depends on the sum modulo 8 only; summed in 64 bits so no field value overflows.
@@ -266,7 +288,10 @@ void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const D
         const double size = (1.4 + 0.2 * std::sin(7.321 * (k - i))) * 0.04;
         glScaled(size, size, size);
         glScaled(stretch.x, stretch.y, stretch.z);
-        boxMesh.callDisplayList();
+        if (!cullHiddenBoxes || !boxOutsideView(eyeView, boxRadius)) {
+            boxMesh.callDisplayList();
+            ++boxesDrawn;
+        }
         glPopMatrix();
     }
 }
@@ -291,21 +316,21 @@ void Deepness::drawCannons(const DeepnessInputs& in) {
 void Deepness::drawBurnRings(const ParamBlock& block, const DeepnessInputs& in) {
     tubes.clear();
     burnRingTubes(in.m, burnScale(block.slots[kBurns].double2), tubes);
-    for (const TubeSpec& tube : tubes) drawTube(tube);
+    drawTubes(tubes);
 }
 
 void Deepness::drawLightTubes(const ParamBlock& block) {
     const ParamSlot& ganz = block.slots[kGanz];
     tubes.clear();
     lightTubes(ganz.choice, ganz.count, static_cast<float>(block.timeMs * 0.001), tubes);
-    for (const TubeSpec& tube : tubes) drawTube(tube);
+    drawTubes(tubes);
 }
 
 void Deepness::drawShells(const ParamBlock& block, const DeepnessInputs& in) {
     tubes.clear();
     if (block.slots[kSpace].on()) spaceShells(in.m, tubes);
     if (block.slots[kWarp].on()) warpShells(in.m, in.o, tubes);
-    for (const TubeSpec& tube : tubes) drawTube(tube);
+    drawTubes(tubes);
 }
 
 Texture* Deepness::tubeTexture(TubeTexture which) const {
@@ -359,5 +384,75 @@ void Deepness::drawTube(const TubeSpec& tube) {
         glVertex3f(x0, y0, tube.z1);
     }
     glEnd();
+    glDisable(GL_BLEND);
+}
+
+void Deepness::drawTubes(const std::vector<TubeSpec>& list) {
+    if (!batchTubes) {
+        for (const TubeSpec& tube : list) drawTube(tube);
+        return;
+    }
+    size_t first = 0;
+    while (first < list.size()) {
+        Texture* texture = tubeTexture(list[first].texture);
+        const bool additive = list[first].n > 0;
+        size_t end = first;
+        batch.clear();
+        for (; end < list.size(); ++end) {
+            const TubeSpec& tube = list[end];
+            if (tubeTexture(tube.texture) != texture || (tube.n > 0) != additive) break;
+            // The colour is clamped to 0: such a tube adds nothing to the picture.
+            if (additive && !(tube.alpha > 0)) continue;
+            const int n = additive ? tube.n : -tube.n;
+            const float alpha = additive ? tube.alpha : 1;
+            const float r = tube.radius;
+            auto corner = [&](float u, float v, float x, float y, float z) {
+                const float values[9] = {x, y, z, u, v, 1, 1, 1, alpha};
+                batch.insert(batch.end(), values, values + 9);
+            };
+            for (int i = 0; i < n; ++i) {
+                const double a0 = tube.angle0 + i * kTwoPi / n;
+                const double a1 = tube.angle0 + (i + 1) * kTwoPi / n;
+                const float u0 = ((n - i) * tube.uStart + i * tube.uEnd) / n;
+                const float u1 = ((n - i - 1) * tube.uStart + (i + 1) * tube.uEnd) / n;
+                const float x0 = static_cast<float>(r * std::cos(a0)),
+                            y0 = static_cast<float>(r * std::sin(a0));
+                const float x1 = static_cast<float>(r * std::cos(a1)),
+                            y1 = static_cast<float>(r * std::sin(a1));
+                corner(u0, tube.vStart, x0, y0, tube.z0);
+                corner(u1, tube.vStart, x1, y1, tube.z0);
+                corner(u1, tube.vEnd, x1, y1, tube.z1);
+                corner(u0, tube.vEnd, x0, y0, tube.z1);
+            }
+        }
+        if (texture && !batch.empty()) drawTubeBatch(texture, additive, batch.size() / 9);
+        first = end;
+    }
+}
+
+void Deepness::drawTubeBatch(Texture* texture, bool additive, size_t vertices) {
+    texture->bind();
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    if (additive) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    } else {
+        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);  // the coordinates belong to unit 0
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const GLsizei stride = 9 * sizeof(float);
+    glVertexPointer(3, GL_FLOAT, stride, batch.data());
+    glTexCoordPointer(2, GL_FLOAT, stride, batch.data() + 3);
+    glColorPointer(4, GL_FLOAT, stride, batch.data() + 5);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(vertices));
+    glPopClientAttrib();
+    glColor4f(1, 1, 1, 1);  // the colour array leaves the current colour undefined
     glDisable(GL_BLEND);
 }

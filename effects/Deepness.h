@@ -12,6 +12,7 @@
 #include "gfx/LoaderJob.h"
 #include "gfx/Ob3Mesh.h"
 #include "gfx/Texture.h"
+#include "gfx/ViewVolume.h"
 
 class Deepness : public Effect, public StagedLoader {
   public:
@@ -34,11 +35,21 @@ class Deepness : public Effect, public StagedLoader {
     // then sets `loaded`.
     void load(int32_t a, int32_t b, int32_t c) override;
 
+    // Draw the tubes of an element from one vertex array per run of tubes that share a texture
+    // and a blend function, leaving out additive tubes whose alpha is 0 or less (they add
+    // nothing); off draws each tube on its own, as the straightforward form.
+    bool batchTubes = true;
+    // Leave out the boxes that lie wholly outside the view (a box is some 300 triangles, and
+    // most of a frame's time went into boxes nobody sees); off draws all 640.
+    bool cullHiddenBoxes = true;
+    int boxesDrawn = 0;  // boxes the last frame drew
+
     // Loader-thread work on the GL context, written before `loaded` is set.
     std::atomic<bool> loaded{false};
     bool loadStarted = false;
     BoxSeed boxSeeds[kDeepnessRings];
     Ob3Mesh boxMesh;                            // "data/deepness/loota2.ob3"
+    float boxRadius = 0;                        // farthest box vertex from the box's origin
     Ob3Mesh cannonMesh;                         // "data/deepness/tykki.ob3"
     std::unique_ptr<Texture> highlightTexture;  // sphere-mapped on texture unit 1
     std::unique_ptr<Texture> baseTexture;       // screen-projected on texture unit 0
@@ -67,13 +78,19 @@ class Deepness : public Effect, public StagedLoader {
     // reset; leaves unit 0 active and the model-view matrix current.
     void endBoxMaterial();
     // Ring i of 20 boxes with twist `twist`.
-    void drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in);
+    void drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in,
+                     const ViewVolume& view);
     // An open prism of |n| flat sides around the z axis: additive for n > 0, darkening for
     // n <= 0. Leaves blending off and depth writes off. A tube whose picture did not load is
     // left out (untextured it would cover the tunnel in flat white or black).
     void drawTube(const TubeSpec& tube);
+    // The tubes in order: batched or one by one (see batchTubes).
+    void drawTubes(const std::vector<TubeSpec>& list);
+    // One run of tubes with the same texture and blend function from `batch`.
+    void drawTubeBatch(Texture* texture, bool additive, size_t vertices);
     Texture* tubeTexture(TubeTexture which) const;
 
     LoaderJob* job = nullptr;
     std::vector<TubeSpec> tubes;  // scratch list of the tubes of one element
+    std::vector<float> batch;     // scratch: x, y, z, u, v, r, g, b, a per tube corner
 };

@@ -371,3 +371,13 @@ void warpShells(double m, int o, std::vector<TubeSpec>& out) {
         out.push_back(s);
     }
 }
+
+float meshRadius(const std::vector<float>& positions) {
+    double farthest = 0;
+    for (size_t k = 0; k + 2 < positions.size(); k += 3) {
+        farthest = std::max(farthest, static_cast<double>(positions[k]) * positions[k] +
+                                          static_cast<double>(positions[k + 1]) * positions[k + 1] +
+                                          static_cast<double>(positions[k + 2]) * positions[k + 2]);
+    }
+    return static_cast<float>(std::sqrt(farthest));
+}

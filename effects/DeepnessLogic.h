@@ -83,3 +83,6 @@ void lightTubes(int choice, int count, float t, std::vector<TubeSpec>& out);
 void spaceShells(double m, std::vector<TubeSpec>& out);
 // Slot 16 "warp": three additive prisms whose alpha follows the scene clock.
 void warpShells(double m, int o, std::vector<TubeSpec>& out);
+
+// The distance of the farthest of the points (x, y, z triples) from the origin; 0 for none.
+float meshRadius(const std::vector<float>& positions);

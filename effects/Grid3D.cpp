@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/GlTable.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/ScreenTextures.h"
 #include "gfx/StandardClear.h"
 #include "gfx/Texture.h"
+#include "gfx/ViewVolume.h"
 #include "input/VideoCapture.h"
 
 namespace {
@@ -75,6 +77,16 @@ std::vector<GridStar> gridStars(double t10, double t11, double t12) {
     return stars;
 }
 
+void cullHiddenStars(std::vector<GridStar>& stars, const float clip[16]) {
+    const ViewVolume view = ViewVolume::fromClip(clip);
+    const double radius = 1.2 * std::sqrt(2.0) * 1.01;  // a little spare for rounding
+    stars.erase(std::remove_if(stars.begin(), stars.end(),
+                               [&](const GridStar& s) {
+                                   return view.sphereOutside(s.x, s.y, s.z, radius);
+                               }),
+                stars.end());
+}
+
 Grid3D::Grid3D() {
     image = loadPngTexture("data/grid3d/grid1.png", 3);
     starList = glGenLists(1);
@@ -111,8 +123,19 @@ void Grid3D::render(ParamBlock& block) {
 
     if (bindStarTexture(block)) {
         placeLattice(block);
-        drawStars(
-            gridStars(block.slots[10].double2, block.slots[11].double2, block.slots[12].double2));
+        std::vector<GridStar> stars =
+            gridStars(block.slots[10].double2, block.slots[11].double2, block.slots[12].double2);
+        // A fragment of alpha 0 leaves the pixel as it is under this blend function.
+        if (skipClearTexels) {
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GREATER, 0);
+        }
+        if (batchStars) {
+            drawStarsBatched(stars);
+        } else {
+            drawStarsBasic(stars);
+        }
+        glDisable(GL_ALPHA_TEST);
     }
     resetState();
 }
@@ -139,12 +162,7 @@ void Grid3D::placeLattice(const ParamBlock& block) {
     glRotated(block.slots[15].double2 * 0.01, 0, 0, 1);
 }
 
-void Grid3D::drawStars(const std::vector<GridStar>& stars) {
-    // A fragment of alpha 0 leaves the pixel as it is under this blend function.
-    if (skipClearTexels) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, 0);
-    }
+void Grid3D::drawStarsBasic(const std::vector<GridStar>& stars) {
     for (const GridStar& star : stars) {
         glColor4f(star.red, star.green, 1, star.alpha);
         glPushMatrix();
@@ -153,5 +171,41 @@ void Grid3D::drawStars(const std::vector<GridStar>& stars) {
         glCallList(starList);
         glPopMatrix();
     }
-    glDisable(GL_ALPHA_TEST);
+}
+
+void Grid3D::drawStarsBatched(std::vector<GridStar>& stars) {
+    float modelView[16], projection[16], clip[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    ViewVolume::multiply(projection, modelView, clip);
+    cullHiddenStars(stars, clip);
+    if (stars.empty()) return;
+
+    constexpr int kFloats = 9;
+    batch.resize(stars.size() * 12 * kFloats);
+    float* v = batch.data();
+    for (const GridStar& star : stars) {
+        for (const Corner& c : kStarCorners) {
+            *v++ = static_cast<float>(star.x + 1.2 * c.x);
+            *v++ = static_cast<float>(star.y + 1.2 * c.y);
+            *v++ = static_cast<float>(star.z + 1.2 * c.z);
+            *v++ = c.s;
+            *v++ = c.t;
+            *v++ = star.red;
+            *v++ = star.green;
+            *v++ = 1;
+            *v++ = star.alpha;
+        }
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);  // the coordinates belong to unit 0
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    const GLsizei stride = kFloats * sizeof(float);
+    glVertexPointer(3, GL_FLOAT, stride, batch.data());
+    glTexCoordPointer(2, GL_FLOAT, stride, batch.data() + 3);
+    glColorPointer(4, GL_FLOAT, stride, batch.data() + 5);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(stars.size() * 12));
+    glPopClientAttrib();
 }

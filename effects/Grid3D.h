@@ -25,6 +25,10 @@ double gridOffset(double integral);
 // The stars of one frame, in drawing order (x outer, y, z inner), for the integrals of slots
 // 10, 11 and 12; only points with a positive opacity, which is limited to 0.5.
 std::vector<GridStar> gridStars(double t10, double t11, double t12);
+// Drops the stars that lie wholly outside the view volume of `clip` (projection x model-view,
+// column-major as GL returns it, mapping lattice units to clip space); a star fits in a sphere of
+// radius 1.2 x sqrt(2) around its centre. The order of the others is kept.
+void cullHiddenStars(std::vector<GridStar>& stars, const float clip[16]);
 
 class Grid3D : public Effect {
   public:
@@ -40,6 +44,10 @@ class Grid3D : public Effect {
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
 
+    // Draw every star of the frame from one vertex array (corners placed on the CPU) and leave
+    // out the stars outside the view; off draws each star from the display list, as the
+    // straightforward form that the batch is compared with.
+    bool batchStars = true;
     // Skip the star texels that are fully transparent (an alpha test), which blend to the same
     // pixels without the cost of blending them; off draws every texel.
     bool skipClearTexels = true;
@@ -52,5 +60,10 @@ class Grid3D : public Effect {
     bool bindStarTexture(const ParamBlock& block);
     // Camera depth from slot 16, the lattice scale and its rotation by slots 13 to 15.
     void placeLattice(const ParamBlock& block);
-    void drawStars(const std::vector<GridStar>& stars);
+    // Each star from the display list under its own translation and scale.
+    void drawStarsBasic(const std::vector<GridStar>& stars);
+    // The stars in view, in the same order, as one array of quads with their tints per vertex.
+    void drawStarsBatched(std::vector<GridStar>& stars);
+
+    std::vector<float> batch;  // scratch: x, y, z, s, t, r, g, b, a per corner
 };

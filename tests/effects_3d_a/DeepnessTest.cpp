@@ -258,3 +258,74 @@ TEST(DeepnessRender, NothingBeforeLoadThenOnlyCannonsUntilSwitchedOn) {
         EXPECT_NE(frame, cannons);
     }
 }
+
+TEST(DeepnessRender, BatchedTubesAndCulledBoxesDrawWhatTheStraightFormDraws) {
+    testWindow();
+    ScratchWorkDir work;
+    writeDeepnessData(work);
+    loaderJobsReady = true;
+    Deepness deepness;
+    LoaderJobsGuard jobs;
+    waitForLoaderJobs();
+    ASSERT_TRUE(deepness.loaded);
+
+    // Every tube element on, in the side view and down the tunnel, with the burn rings at each
+    // of their scales (many of their tubes have an alpha below 0 and are left out of the batch)
+    // and each light-tube pattern.
+    const struct {
+        bool fov;
+        double burns;
+        int ganzChoice, ganzCount;
+        double timeMs;
+    } scenes[] = {
+        {false, 0, 0, 0, 3000},     {true, 10500, 1, 2, 4200}, {true, 12500, 3, 3, 7000},
+        {false, 13500, 0, 1, 1500}, {true, 0, 2, 0, 9100},
+    };
+    for (const auto& s : scenes) {
+        SCOPED_TRACE(testing::Message() << "burns " << s.burns << " ganz " << s.ganzChoice << "/"
+                                        << s.ganzCount << " at " << s.timeMs);
+        ParamBlock block = deepnessBlock(deepness, s.timeMs);
+        block.slots[19].pool1 = s.fov ? 1 : 0;
+        for (int slot = 14; slot <= 18; ++slot) block.slots[slot].pool1 = 1;
+        block.slots[10].double2 = 3000;
+        block.slots[13].double2 = s.timeMs;
+        block.slots[17].double2 = s.burns;
+        block.slots[18].choice = s.ganzChoice;
+        block.slots[18].count = s.ganzCount;
+        auto drawn = [&](bool fast) {
+            deepness.batchTubes = fast;
+            deepness.cullHiddenBoxes = fast;
+            clearScreen(0.1f, 0.2f, 0.3f);
+            deepness.render(block);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            return readScreen();
+        };
+        const ScreenPixels straight = drawn(false), fast = drawn(true);
+        EXPECT_LE(maxColourDifference(straight, fast), 2);
+        EXPECT_LT(meanColourDifference(straight, fast), 0.01);
+    }
+
+    // Boxes alone, straight down the tunnel, where the rings behind the camera are left out:
+    // the same picture to the pixel.
+    ParamBlock boxes = deepnessBlock(deepness, 3000);
+    boxes.slots[14].pool1 = 1;
+    boxes.slots[10].double2 = 3000;
+    boxes.slots[13].double2 = 3000;
+    deepness.cullHiddenBoxes = false;
+    clearScreen(0, 0, 0);
+    deepness.render(boxes);
+    const ScreenPixels everyBox = readScreen();
+    EXPECT_EQ(deepness.boxesDrawn, 640);
+    deepness.cullHiddenBoxes = true;
+    clearScreen(0, 0, 0);
+    deepness.render(boxes);
+    EXPECT_EQ(maxColourDifference(everyBox, readScreen()), 0);
+    EXPECT_LT(deepness.boxesDrawn, 600);
+    EXPECT_GT(deepness.boxesDrawn, 0);
+    EXPECT_GT(litPixels(everyBox.rgba), 2000);
+}
+
+TEST(DeepnessLogic, MeshRadiusIsTheFarthestPoint) {
+    EXPECT_EQ(meshRadius({}), 0);
+    EXPECT_FLOAT_EQ(meshRadius({1, 0, 0, 0, -3, 4, 2, 2, 1}), 5);
+}

@@ -127,3 +127,64 @@ TEST(Grid3DRender, StarsShowTheirPictureTheSameWithClearTexelsSkippedAndNothingW
     grid.render(block);
     EXPECT_EQ(meanBrightness(), 0);
 }
+
+TEST(Grid3DRender, OneArrayOfStarsDrawsWhatTheDisplayListDraws) {
+    setUpEffectsWorld();
+    Grid3D grid;
+    ASSERT_NE(grid.image, nullptr);
+    ParamBlock block;
+    grid.describe(block);
+    block.evaluate(1000);
+    // At rest in the middle of the shell; slid and turned; far away, where the far plane cuts
+    // the shell to its near side and most stars are left out.
+    const struct {
+        const char* name;
+        double t10, t13, t15, depth;
+    } views[] = {
+        {"rest", 0, 0, 0, 1},
+        {"turned", 700, 2500, -4000, 1},
+        {"far", -300, 1200, 0, -9000},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        block.slots[10].double2 = v.t10;
+        block.slots[13].double2 = v.t13;
+        block.slots[15].double2 = v.t15;
+        block.slots[16].slider1 = v.depth;
+        auto drawn = [&](bool batched) {
+            grid.batchStars = batched;
+            clearScreen(0.2f, 0.3f, 0.1f);
+            grid.render(block);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            return readScreen();
+        };
+        const ScreenPixels basic = drawn(false), batched = drawn(true);
+        // Corners placed on the CPU round a little differently from the matrix stack.
+        EXPECT_LE(maxColourDifference(basic, batched), 3);
+        EXPECT_LT(meanColourDifference(basic, batched), 0.05);
+        EXPECT_GT(meanColourDifference(basic, [] {
+                      clearScreen(0.2f, 0.3f, 0.1f);
+                      return readScreen();
+                  }()),
+                  1.0);  // the stars are there at all
+    }
+}
+
+TEST(Grid3DLogic, StarsOutsideTheViewAreLeftOut) {
+    // Looking down -z with a 90 degree frustum from 1 to 100 lattice units.
+    const double n = 1, f = 100;
+    const float clip[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, float(-(f + n) / (f - n)), -1,
+                            0, 0, float(-2 * f * n / (f - n)), 0};
+    std::vector<GridStar> stars = {
+        {0, 0, -5},     // ahead
+        {0, 0, 5},      // behind
+        {6.5, 0, -5},   // beside the view, its corners reaching in
+        {9, 0, -5},     // wholly beside it
+        {0, 0, -101},   // just beyond the far plane, corners reaching in
+        {0, 0, -105},   // wholly beyond it
+    };
+    cullHiddenStars(stars, clip);
+    std::vector<double> kept;
+    for (const GridStar& s : stars) kept.push_back(s.x + s.z);
+    EXPECT_EQ(kept, (std::vector<double>{-5, 1.5, -101}));
+}
