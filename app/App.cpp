@@ -243,8 +243,11 @@ void App::showLoop() {
             stepLiveInputs(t);
             sources.update();
             traceSources(t);
-            glViewport(0, 0, width, height);
-            drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
+            {
+                ObservedStep step(frameObserver, kStepBackground);
+                glViewport(0, 0, width, height);
+                drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
+            }
             const ShowPick pick = showTimeline(t);
             if (!(pick == lastPick)) {
                 platform::log("t=%d ms: layer set %d, preset %d", t, pick.set, pick.preset);
@@ -252,10 +255,16 @@ void App::showLoop() {
             }
             presets.loadShowPreset(0, pick.set, pick.preset);
             drawLayers(t);
-            captureScreen(25);
-            resetState();
+            {
+                ObservedStep step(frameObserver, kStepCapture);
+                captureScreen(25);
+                resetState();
+            }
             if (recorder) recordFrame();
-            window->present();
+            {
+                ObservedStep step(frameObserver, kStepPresent);
+                window->present();
+            }
             frameTimesMs.push_back(std::chrono::duration<double, std::milli>(
                                        std::chrono::steady_clock::now() - frameStart)
                                        .count());
@@ -289,7 +298,10 @@ void App::fail(const std::string& line) {
 void App::drawLayers(int32_t t) {
     resetState();
     for (int i = 0; i < 8; ++i) {
-        if (layers[i] != nullptr) layers[i]->update(t);
+        {
+            ObservedStep step(frameObserver, i);
+            if (layers[i] != nullptr) layers[i]->update(t);
+        }
         if (options.checkGl) checkGlError(i);
     }
     resetState();

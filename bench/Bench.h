@@ -19,6 +19,15 @@ struct BenchCase {
 
 std::vector<BenchCase>& benchCases();
 
+// What the command line asks of the run beyond the timings.
+struct BenchOptions {
+    bool breakdown = false;     // the show's rows broken down by layer and pass (GPU finished around each)
+    bool presentedFps = true;   // the show's rows on the real clock against a simulated 60 Hz display
+    bool vsyncWait = true;      // that display's present waits for the next refresh
+    std::string screenshots;    // folder for each case's picture after its last frame; empty: none
+};
+BenchOptions& benchOptions();
+
 struct BenchRegistrar {
     explicit BenchRegistrar(BenchCase c) { benchCases().push_back(std::move(c)); }
 };
