@@ -320,7 +320,9 @@ void playTimeline() {
         app->engine.passes = screenPasses;
     }
     DisplayObserver display(options.vsyncWait);
-    if (options.presentedFps) {
+    // Not while taking pictures: the real clock would leave the effects in a state that differs
+    // from run to run before the timed frames.
+    if (options.presentedFps && options.screenshots.empty()) {
         std::fprintf(stderr, "show: timeline on the real clock against a 60 Hz display (75 s)\n");
         replayTimeline(0, 0, &display);
     }

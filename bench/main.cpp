@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
                  "show rows: ms of each layer's effect and pass and of the screen passes around "
                  "them (the timeline plays once more, the GPU finished around each step)");
     cli.add_flag("!--no-presented", options.presentedFps,
-                 "skip the show's real-clock run against a simulated 60 Hz display (75 s)");
+                 "skip the show's real-clock run against a simulated 60 Hz display (75 s; "
+                 "always skipped with --screenshots)");
     cli.add_flag("!--no-vsync-wait", options.vsyncWait,
                  "that display's present returns at once instead of waiting for the refresh");
     cli.add_option("--screenshots", options.screenshots,

@@ -51,6 +51,12 @@ bool recompress(const fs::path& folder) {
     return ok;
 }
 
+// Benchmark cases whose picture depends on thread timing, kept out of the saved references: the
+// zoom of FractalZoom moves on for as long as its image sets take to load on the loader thread,
+// and its "sets loading" case asks for the next set whenever the previous one happens to be in.
+const char* const kTimingDependentPictures[] = {"fractalzoom.png",
+                                                "fractalzoom_sets_loading.png"};
+
 struct Programs {
     std::string tork = (binFolder() / "tork").string();
     std::string bench = (binFolder() / "tork-bench").string();
@@ -141,7 +147,13 @@ int main(int argc, char** argv) {
     if (*bench) return takeBench(programs, out, frames, filter);
     if (*save) {
         int status = takeRows(programs, fixtures + "/rows", ".*");
-        if (saveBench) status |= takeBench(programs, fixtures + "/bench", frames, ".*");
+        if (saveBench) {
+            status |= takeBench(programs, fixtures + "/bench", frames, ".*");
+            for (const char* name : kTimingDependentPictures) {
+                std::error_code ec;
+                fs::remove(fixtures + "/bench/" + name, ec);
+            }
+        }
         return status;
     }
     if (fused) tolerance = kFusedDrawTolerance;
