@@ -76,7 +76,7 @@ using FrameParts = std::vector<std::pair<std::string, double>>;
 // passes inside each layer (through TimedPasses); a layer's effect gets its step's time less its
 // passes'.
 class BreakdownObserver : public FrameObserver {
-public:
+  public:
     std::vector<FrameParts> frames;
 
     void stepBegins(int step) override {
@@ -106,7 +106,7 @@ public:
     }
     bool insideLayer() const { return layer_ >= 0 && layer_ < 8; }
 
-private:
+  private:
     // "layer N <effect>", or empty for a layer that draws nothing.
     static std::string layerLabel(int i) {
         const Layer* layer = app->layers[i];
@@ -127,7 +127,7 @@ private:
 
 // The layer toggles' passes with each call timed for the breakdown.
 class TimedPasses : public LayerPasses {
-public:
+  public:
     TimedPasses(LayerPasses& inner, BreakdownObserver& observer)
         : inner_(inner), observer_(observer) {}
     void captureScreen(int texture) override {
@@ -164,7 +164,7 @@ public:
         timed("blend (back)", [&] { inner_.blendBack(v, a, mode, texture); });
     }
 
-private:
+  private:
     template <typename F>
     void timed(const char* pass, F&& draw) {
         if (!observer_.insideLayer()) {
@@ -188,7 +188,7 @@ private:
 // --no-vsync-wait), and the refresh that shows the frame is kept with the frame's show time. The
 // run ends after the frame that reaches the end of the timeline.
 class DisplayObserver : public FrameObserver {
-public:
+  public:
     std::vector<int32_t> showTimes;  // per frame
     std::vector<long> refreshes;     // per frame: the refresh (counted from the run's start)
 
@@ -203,14 +203,14 @@ public:
         const double now = msSince(start_);
         const long refresh = static_cast<long>(std::ceil(now / kRefreshMs));
         if (wait_) {
-            std::this_thread::sleep_until(
-                start_ + std::chrono::microseconds(static_cast<int64_t>(refresh * kRefreshMs * 1000)));
+            std::this_thread::sleep_until(start_ + std::chrono::microseconds(static_cast<int64_t>(
+                                                       refresh * kRefreshMs * 1000)));
         }
         refreshes.push_back(refresh);
         if (showTimes.back() >= kTimelineMs) app->options.maxFrames = app->frameCount;
     }
 
-private:
+  private:
     bool wait_;
     Clock::time_point start_ = Clock::now();
 };
@@ -331,7 +331,8 @@ void playTimeline() {
 
     const double pass = screenPassMs();
     std::vector<int32_t> fixedTimes;
-    for (size_t i = 0; i < times.size(); ++i) fixedTimes.push_back(static_cast<int32_t>(i * kStepMs));
+    for (size_t i = 0; i < times.size(); ++i)
+        fixedTimes.push_back(static_cast<int32_t>(i * kStepMs));
     const std::vector<Stretch> rows = stretches(fixedTimes);
     const std::vector<Stretch> shownRows = stretches(display.showTimes);
     char shown[64] = "";

@@ -90,9 +90,12 @@ TEST(PictureCompare, FoldersWithMissingNewDamagedAndResizedPictures) {
         const char* problem;  // start of the problem text
     };
     const Expect expected[] = {
-        {"changed.png", false, ""},   {"damaged.png", false, "unreadable"},
-        {"extra.png", true, "new"},   {"gone.png", false, "missing"},
-        {"resized.png", false, "size differs"}, {"same.png", true, ""},
+        {"changed.png", false, ""},
+        {"damaged.png", false, "unreadable"},
+        {"extra.png", true, "new"},
+        {"gone.png", false, "missing"},
+        {"resized.png", false, "size differs"},
+        {"same.png", true, ""},
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].name, expected[i].name);

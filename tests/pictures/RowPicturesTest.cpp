@@ -6,11 +6,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tools/pictures/PictureCompare.h"
 
 namespace fs = std::filesystem;
+
+// How a row reads in test names and messages.
+void PrintTo(const ShowRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 namespace {
 
@@ -22,9 +28,9 @@ std::string drawRow(const ShowRow& row) {
     fs::remove(png);
     const std::string command =
         "env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" TORK_EXECUTABLE "' --data '" +
-        std::string(TORK_RUNTIME_DIR) + "' --windowed --start-at " +
-        std::to_string(row.startMs) + " --fixed-step " + std::to_string(kRowStepMs) +
-        " --frames " + std::to_string(kRowFrames) + " --screenshot '" + png + "'";
+        std::string(TORK_RUNTIME_DIR) + "' --windowed --start-at " + std::to_string(row.startMs) +
+        " --fixed-step " + std::to_string(kRowStepMs) + " --frames " + std::to_string(kRowFrames) +
+        " --screenshot '" + png + "'";
     const int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
     return png;
@@ -55,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Timeline, RowPictures, testing::ValuesIn(showRows()),
                          [](const testing::TestParamInfo<ShowRow>& info) {
                              // Test names take no '-': preset -2 becomes "presetminus2".
                              std::string name;
-                             for (char c : info.param.name) name += c == '-' ? "minus" : std::string(1, c);
+                             for (char c : info.param.name)
+                                 name += c == '-' ? "minus" : std::string(1, c);
                              return name;
                          });
 

@@ -175,11 +175,12 @@ std::vector<FolderEntry> compareFolders(const std::string& reference, const std:
     return entries;
 }
 
-std::string formatTable(const std::vector<FolderEntry>& entries, const PictureTolerance& tolerance) {
+std::string formatTable(const std::vector<FolderEntry>& entries,
+                        const PictureTolerance& tolerance) {
     std::string out;
     char line[256];
-    std::snprintf(line, sizeof line, "%-48s %10s %8s %10s  %s\n", "picture", "mean diff",
-                  "largest", "pixels", "result");
+    std::snprintf(line, sizeof line, "%-48s %10s %8s %10s  %s\n", "picture", "mean diff", "largest",
+                  "pixels", "result");
     out += line;
     int failures = 0, compared = 0;
     for (const FolderEntry& e : entries) {

@@ -29,14 +29,15 @@ struct Picture {
 Picture readPicture(const std::string& path, std::string* error = nullptr);
 // Writes `picture` as a PNG at the best compression (through a temporary file, so a failed write
 // keeps the previous copy). False with `error` set on failure.
-bool writePictureBest(const std::string& path, const Picture& picture, std::string* error = nullptr);
+bool writePictureBest(const std::string& path, const Picture& picture,
+                      std::string* error = nullptr);
 
 // How far two pictures lie apart, per channel in levels 0..255.
 struct PictureDifference {
     bool sameSize = false;
-    double meanAbsolute = 0;  // mean over every channel of every pixel
-    int largest = 0;          // largest difference of one channel of one pixel
-    long differingPixels = 0; // pixels with any channel differing
+    double meanAbsolute = 0;   // mean over every channel of every pixel
+    int largest = 0;           // largest difference of one channel of one pixel
+    long differingPixels = 0;  // pixels with any channel differing
 };
 PictureDifference comparePictures(const Picture& a, const Picture& b);
 
@@ -53,7 +54,7 @@ constexpr PictureTolerance kFusedDrawTolerance{6, 0.5};
 
 // One line of a folder comparison.
 struct FolderEntry {
-    std::string name;  // file name
+    std::string name;     // file name
     std::string problem;  // "missing", "unreadable: ...", "size differs", or empty
     PictureDifference difference;
     bool ok = false;

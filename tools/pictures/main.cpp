@@ -54,8 +54,7 @@ bool recompress(const fs::path& folder) {
 // Benchmark cases whose picture depends on thread timing, kept out of the saved references: the
 // zoom of FractalZoom moves on for as long as its image sets take to load on the loader thread,
 // and its "sets loading" case asks for the next set whenever the previous one happens to be in.
-const char* const kTimingDependentPictures[] = {"fractalzoom.png",
-                                                "fractalzoom_sets_loading.png"};
+const char* const kTimingDependentPictures[] = {"fractalzoom.png", "fractalzoom_sets_loading.png"};
 
 struct Programs {
     std::string tork = (binFolder() / "tork").string();
@@ -71,10 +70,10 @@ int takeRows(const Programs& p, const std::string& out, const std::string& only)
     for (const ShowRow& row : showRows()) {
         if (!std::regex_search(row.name, select)) continue;
         const std::string png = out + "/" + row.name + ".png";
-        const std::string command =
-            quoted(p.tork) + " --data " + quoted(p.data) + " --windowed --start-at " +
-            std::to_string(row.startMs) + " --fixed-step " + std::to_string(kRowStepMs) +
-            " --frames " + std::to_string(kRowFrames) + " --screenshot " + quoted(png);
+        const std::string command = quoted(p.tork) + " --data " + quoted(p.data) +
+                                    " --windowed --start-at " + std::to_string(row.startMs) +
+                                    " --fixed-step " + std::to_string(kRowStepMs) + " --frames " +
+                                    std::to_string(kRowFrames) + " --screenshot " + quoted(png);
         std::fprintf(stderr, "%s\n", row.name.c_str());
         if (run(command) != 0) {
             std::fprintf(stderr, "%s: the show run failed\n", row.name.c_str());
