@@ -2,7 +2,9 @@
 // drawn leaves what is drawn as it was. `rows` runs the show program at each timeline row,
 // `bench` runs the benchmark with its screenshots, `save` does both into the repository's
 // reference folders, `compare` prints the difference table of two folders and fails on a
-// picture beyond the tolerance. Every picture it writes is PNG at the best compression.
+// picture beyond the tolerance. Every picture it writes is PNG at the best compression. Bench
+// pictures compare only between runs of all cases: the cases after the show's case read the
+// show's clock and random numbers.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
