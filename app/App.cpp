@@ -283,8 +283,11 @@ void App::showLoop() {
             stepLiveInputs(t);
             sources.update();
             traceSources(t);
-            glViewport(0, 0, width, height);
-            drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
+            {
+                ObservedStep step(frameObserver, kStepBackground);
+                glViewport(0, 0, width, height);
+                drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
+            }
             const ShowPick pick = showTimeline(t);
             if (!(pick == lastPick)) {
                 platform::log("t=%d ms: layer set %d, preset %d", t, pick.set, pick.preset);
@@ -292,14 +295,18 @@ void App::showLoop() {
             }
             presets.loadShowPreset(0, pick.set, pick.preset);
             drawLayers(t);
-            captureScreen(25);
-            resetState();
+            {
+                ObservedStep step(frameObserver, kStepCapture);
+                captureScreen(25);
+                resetState();
+            }
             if (recorder) {
                 // A recording is drawn off-screen and seen by nobody: the picture goes only to
                 // the recorder, without the window's copy of it and the wait for the finished
                 // frame that presenting costs.
                 recordFrame();
             } else {
+                ObservedStep step(frameObserver, kStepPresent);
                 window->present();
             }
             if (frameCount == 1) logStartup("first show frame presented");
@@ -343,7 +350,10 @@ void App::fail(const std::string& line) {
 void App::drawLayers(int32_t t) {
     resetState();
     for (int i = 0; i < 8; ++i) {
-        if (layers[i] != nullptr) layers[i]->update(t);
+        {
+            ObservedStep step(frameObserver, i);
+            if (layers[i] != nullptr) layers[i]->update(t);
+        }
         if (options.checkGl) checkGlError(i);
     }
     resetState();

@@ -49,6 +49,38 @@ struct RunOptions {
 
 struct LiveInputFeeds;
 
+// The steps of a show frame an observer is told about: the previous frame drawn back, the eight
+// layers (0..7: the effect and its toggles' passes), the copy into screen texture 25 and the
+// present.
+enum FrameStep { kStepBackground = -1, kStepCapture = 8, kStepPresent = 9 };
+
+// Watches the steps of each frame the show loop and drawLayers draw, to measure where a frame's
+// time goes (the benchmark's breakdown, its simulated display). Main thread. The App holds none
+// by default, and then each step costs a test of a null pointer.
+class FrameObserver {
+public:
+    virtual ~FrameObserver() = default;
+    virtual void stepBegins(int step) = 0;
+    virtual void stepEnds(int step) = 0;
+};
+
+// Tells `observer` (if any) that a step begins now and ends with the scope.
+class ObservedStep {
+public:
+    ObservedStep(FrameObserver* observer, int step) : observer_(observer), step_(step) {
+        if (observer_ != nullptr) observer_->stepBegins(step_);
+    }
+    ~ObservedStep() {
+        if (observer_ != nullptr) observer_->stepEnds(step_);
+    }
+    ObservedStep(const ObservedStep&) = delete;
+    ObservedStep& operator=(const ObservedStep&) = delete;
+
+private:
+    FrameObserver* observer_;
+    int step_;
+};
+
 class App {
 public:
     App();
@@ -132,6 +164,8 @@ public:
     // only by runs with a frame limit (reserved at the start), so an open-ended show holds
     // nothing that grows.
     std::vector<double> frameTimesMs;
+    // Told about each step of every frame when set (see FrameObserver); owned by whoever sets it.
+    FrameObserver* frameObserver = nullptr;
 
     // The 138 modulation sources, shared by every block.
     ModSourceTable sources;

@@ -19,6 +19,19 @@ struct BenchCase {
 
 std::vector<BenchCase>& benchCases();
 
+// What the command line asks of the run beyond the timings.
+struct BenchOptions {
+    // The show's rows broken down by layer and pass (the GPU finished around each).
+    bool breakdown = false;
+    // The show's rows on the real clock against a simulated 60 Hz display.
+    bool presentedFps = true;
+    // That display's present waits for the next refresh.
+    bool vsyncWait = true;
+    // Folder for each case's picture after its last frame; empty: none.
+    std::string screenshots;
+};
+BenchOptions& benchOptions();
+
 struct BenchRegistrar {
     explicit BenchRegistrar(BenchCase c) { benchCases().push_back(std::move(c)); }
 };
