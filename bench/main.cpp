@@ -16,6 +16,8 @@
 #include "app/window/RenderWindow.h"
 #include "bench/Bench.h"
 #include "gfx/ImageDecode.h"
+#include "gfx/ScreenPasses.h"
+#include "gfx/ScreenTextures.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 
@@ -113,6 +115,21 @@ struct Floor {
     }
 };
 
+// Before a case whose picture is taken: what earlier cases left behind (the back buffer, the
+// screen textures, the random sequence) is reset, so a case's picture does not depend on which
+// cases ran before it.
+void startCleanPicture() {
+    std::srand(1);
+    glViewport(0, 0, 800, 600);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (theScreenTextures != nullptr) {
+        for (int n = 0; n < ScreenTextures::kCount; ++n) {
+            if (theScreenTextures->texture(n) != nullptr) captureScreen(n);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +182,7 @@ int main(int argc, char** argv) {
     for (BenchCase& c : benchCases()) {
         if (!std::regex_search(c.name, select)) continue;
         theRenderWindow->makeCurrent();
+        if (!options.screenshots.empty()) startCleanPicture();
         if (c.setUp) c.setUp();
         const FrameTimes t = measure(c.drawFrame, frames);
         std::printf("%-36s %9.2f %9.2f %9.2f\n", c.name.c_str(), t.median, t.median / floorMs,

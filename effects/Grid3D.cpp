@@ -130,6 +130,13 @@ void Grid3D::render(ParamBlock& block) {
             glEnable(GL_ALPHA_TEST);
             glAlphaFunc(GL_GREATER, 0);
         }
+        if (cullStars) {
+            float modelView[16], projection[16], clip[16];
+            glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+            glGetFloatv(GL_PROJECTION_MATRIX, projection);
+            ViewVolume::multiply(projection, modelView, clip);
+            cullHiddenStars(stars, clip);
+        }
         if (batchStars) {
             drawStarsBatched(stars);
         } else {
@@ -173,12 +180,7 @@ void Grid3D::drawStarsBasic(const std::vector<GridStar>& stars) {
     }
 }
 
-void Grid3D::drawStarsBatched(std::vector<GridStar>& stars) {
-    float modelView[16], projection[16], clip[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    ViewVolume::multiply(projection, modelView, clip);
-    cullHiddenStars(stars, clip);
+void Grid3D::drawStarsBatched(const std::vector<GridStar>& stars) {
     if (stars.empty()) return;
 
     constexpr int kFloats = 9;

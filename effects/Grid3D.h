@@ -44,10 +44,13 @@ class Grid3D : public Effect {
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
 
-    // Draw every star of the frame from one vertex array (corners placed on the CPU) and leave
-    // out the stars outside the view; off draws each star from the display list, as the
-    // straightforward form that the batch is compared with.
-    bool batchStars = true;
+    // Draw every star of the frame from one vertex array (corners placed on the CPU); off draws
+    // each star from the display list. Off by default: corners placed on the CPU round apart
+    // from GL's matrices by a hair, which moves a few edge pixels of the show's pictures, for a
+    // gain of a tenth or so (the cost is in the fill, not the calls).
+    bool batchStars = false;
+    // Leave out the stars wholly outside the view (either form); they would draw nothing.
+    bool cullStars = true;
     // Skip the star texels that are fully transparent (an alpha test), which blend to the same
     // pixels without the cost of blending them; off draws every texel.
     bool skipClearTexels = true;
@@ -63,7 +66,7 @@ class Grid3D : public Effect {
     // Each star from the display list under its own translation and scale.
     void drawStarsBasic(const std::vector<GridStar>& stars);
     // The stars in view, in the same order, as one array of quads with their tints per vertex.
-    void drawStarsBatched(std::vector<GridStar>& stars);
+    void drawStarsBatched(const std::vector<GridStar>& stars);
 
     std::vector<float> batch;  // scratch: x, y, z, s, t, r, g, b, a per corner
 };

@@ -151,14 +151,17 @@ TEST(Grid3DRender, OneArrayOfStarsDrawsWhatTheDisplayListDraws) {
         block.slots[13].double2 = v.t13;
         block.slots[15].double2 = v.t15;
         block.slots[16].slider1 = v.depth;
-        auto drawn = [&](bool batched) {
+        auto drawn = [&](bool batched, bool culled = true) {
             grid.batchStars = batched;
+            grid.cullStars = culled;
             clearScreen(0.2f, 0.3f, 0.1f);
             grid.render(block);
             EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
             return readScreen();
         };
         const ScreenPixels basic = drawn(false), batched = drawn(true);
+        // Leaving out the stars outside the view changes no pixel.
+        EXPECT_EQ(maxColourDifference(basic, drawn(false, false)), 0);
         // Corners placed on the CPU round a little differently from the matrix stack.
         EXPECT_LE(maxColourDifference(basic, batched), 3);
         EXPECT_LT(meanColourDifference(basic, batched), 0.05);
