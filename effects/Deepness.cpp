@@ -62,6 +62,26 @@ bool boxOutsideView(const ViewVolume& eyeView, float radius) {
     return eyeView.sphereOutside(m[12], m[13], m[14], radius * scale * 1.01 + 1e-3);
 }
 
+// The n quads of a tube, corner by corner in quad order: corner(u, v, x, y, z).
+template <typename Corner>
+void forEachTubeCorner(const TubeSpec& tube, int n, Corner corner) {
+    const float r = tube.radius;
+    for (int i = 0; i < n; ++i) {
+        const double a0 = tube.angle0 + i * kTwoPi / n;
+        const double a1 = tube.angle0 + (i + 1) * kTwoPi / n;
+        const float u0 = ((n - i) * tube.uStart + i * tube.uEnd) / n;
+        const float u1 = ((n - i - 1) * tube.uStart + (i + 1) * tube.uEnd) / n;
+        const float x0 = static_cast<float>(r * std::cos(a0)),
+                    y0 = static_cast<float>(r * std::sin(a0));
+        const float x1 = static_cast<float>(r * std::cos(a1)),
+                    y1 = static_cast<float>(r * std::sin(a1));
+        corner(u0, tube.vStart, x0, y0, tube.z0);
+        corner(u1, tube.vStart, x1, y1, tube.z0);
+        corner(u1, tube.vEnd, x1, y1, tube.z1);
+        corner(u0, tube.vEnd, x0, y0, tube.z1);
+    }
+}
+
 }  // namespace
 
 Deepness::Deepness() {
@@ -363,26 +383,11 @@ void Deepness::drawTube(const TubeSpec& tube) {
         glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
         glColor4f(1, 1, 1, 1);
     }
-    const float r = tube.radius;
     glBegin(GL_QUADS);
-    for (int i = 0; i < n; ++i) {
-        const double a0 = tube.angle0 + i * kTwoPi / n;
-        const double a1 = tube.angle0 + (i + 1) * kTwoPi / n;
-        const float u0 = ((n - i) * tube.uStart + i * tube.uEnd) / n;
-        const float u1 = ((n - i - 1) * tube.uStart + (i + 1) * tube.uEnd) / n;
-        const float x0 = static_cast<float>(r * std::cos(a0)),
-                    y0 = static_cast<float>(r * std::sin(a0));
-        const float x1 = static_cast<float>(r * std::cos(a1)),
-                    y1 = static_cast<float>(r * std::sin(a1));
-        glTexCoord2f(u0, tube.vStart);
-        glVertex3f(x0, y0, tube.z0);
-        glTexCoord2f(u1, tube.vStart);
-        glVertex3f(x1, y1, tube.z0);
-        glTexCoord2f(u1, tube.vEnd);
-        glVertex3f(x1, y1, tube.z1);
-        glTexCoord2f(u0, tube.vEnd);
-        glVertex3f(x0, y0, tube.z1);
-    }
+    forEachTubeCorner(tube, n, [](float u, float v, float x, float y, float z) {
+        glTexCoord2f(u, v);
+        glVertex3f(x, y, z);
+    });
     glEnd();
     glDisable(GL_BLEND);
 }
@@ -405,25 +410,10 @@ void Deepness::drawTubes(const std::vector<TubeSpec>& list) {
             if (additive && !(tube.alpha > 0)) continue;
             const int n = additive ? tube.n : -tube.n;
             const float alpha = additive ? tube.alpha : 1;
-            const float r = tube.radius;
-            auto corner = [&](float u, float v, float x, float y, float z) {
+            forEachTubeCorner(tube, n, [&](float u, float v, float x, float y, float z) {
                 const float values[9] = {x, y, z, u, v, 1, 1, 1, alpha};
                 batch.insert(batch.end(), values, values + 9);
-            };
-            for (int i = 0; i < n; ++i) {
-                const double a0 = tube.angle0 + i * kTwoPi / n;
-                const double a1 = tube.angle0 + (i + 1) * kTwoPi / n;
-                const float u0 = ((n - i) * tube.uStart + i * tube.uEnd) / n;
-                const float u1 = ((n - i - 1) * tube.uStart + (i + 1) * tube.uEnd) / n;
-                const float x0 = static_cast<float>(r * std::cos(a0)),
-                            y0 = static_cast<float>(r * std::sin(a0));
-                const float x1 = static_cast<float>(r * std::cos(a1)),
-                            y1 = static_cast<float>(r * std::sin(a1));
-                corner(u0, tube.vStart, x0, y0, tube.z0);
-                corner(u1, tube.vStart, x1, y1, tube.z0);
-                corner(u1, tube.vEnd, x1, y1, tube.z1);
-                corner(u0, tube.vEnd, x0, y0, tube.z1);
-            }
+            });
         }
         if (texture && !batch.empty()) drawTubeBatch(texture, additive, batch.size() / 9);
         first = end;
