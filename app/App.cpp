@@ -269,13 +269,17 @@ void App::pushFrameTick(uint32_t now) {
 
 void App::showLoop() {
     ShowPick lastPick{-99, -99};
+    backBufferHoldsPrevious = false;  // whatever came before (the loading screen) drew into it
     // Ctrl+C (or a termination request) ends the loop like Escape.
     while (window->keyPressed[VK_ESCAPE] == 0 && window->quitRequested == 0 &&
            !platform::interrupted()) {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();
-            if (video != nullptr && !video->paused) video->update();
+            if (video != nullptr && !video->paused) {
+                video->update();
+                if (video->drewIntoBackBuffer) backBufferHoldsPrevious = false;
+            }
             pushFrameTick(platform::ticks());
             fps = fpsFromTicks(tickHistory);
             frameCount += 1;
@@ -286,7 +290,7 @@ void App::showLoop() {
             {
                 ObservedStep step(frameObserver, kStepBackground);
                 glViewport(0, 0, width, height);
-                drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
+                drawPreviousFrame(backBufferHoldsPrevious);
             }
             const ShowPick pick = showTimeline(t);
             if (!(pick == lastPick)) {
@@ -300,6 +304,9 @@ void App::showLoop() {
                 captureScreen(25);
                 resetState();
             }
+            // Kept between frames only by the off-screen back buffer; a window's own back
+            // buffer is undefined once presented.
+            backBufferHoldsPrevious = window->frameBuffer != 0;
             if (recorder) {
                 // A recording is drawn off-screen and seen by nobody: the picture goes only to
                 // the recorder, without the window's copy of it and the wait for the finished

@@ -149,6 +149,9 @@ public:
     std::atomic<bool> ready{false};
     int fps = 0;
     int frameCount = 0;
+    // The back buffer still holds screen copy 25 exactly: it was taken at the end of the last
+    // frame and only presenting or recording (both read it) came since.
+    bool backBufferHoldsPrevious = false;
     int mainSourceMode = 5;
     uint32_t tickHistory[10] = {};
     uint32_t startTick = 0;

@@ -133,13 +133,17 @@ void App::interactiveLoop() {
     KeyScriptPlayer script(options.keyScript);
 
     int32_t elapsed = 0;
+    backBufferHoldsPrevious = false;  // whatever came before (the loading screen) drew into it
     while (window->quitRequested == 0 && !platform::interrupted()) {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();
-            if (video != nullptr && !video->paused) video->update();
+            if (video != nullptr && !video->paused) {
+                video->update();
+                if (video->drewIntoBackBuffer) backBufferHoldsPrevious = false;
+            }
             glViewport(0, 0, width, height);
-            drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
+            drawPreviousFrame(backBufferHoldsPrevious);
             if (joystick != nullptr) joystick->poll();
             pushFrameTick(platform::ticks());
             fps = fpsFromTicks(tickHistory);
@@ -163,6 +167,7 @@ void App::interactiveLoop() {
             drawLayers(elapsed);
             captureScreen(25);
             resetState();
+            backBufferHoldsPrevious = window->frameBuffer != 0;  // as in the show loop
             if (recorder) recordFrame();
             window->present();
             ready = true;

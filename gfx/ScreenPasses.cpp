@@ -150,6 +150,70 @@ void drawTextureQuad(float c, int vw, int vh, float s, float t, Texture* texture
     resetState();
 }
 
+bool previousFrameDrawIsExact() {
+    const Texture* texture = screenTexture(25);
+    if (texture == nullptr || !texture->uploaded || screenWidth() != 800 || screenHeight() != 600)
+        return false;
+    if (texture->internalFormat != GL_RGB && texture->internalFormat != GL_RGBA) return false;
+    GLint value = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+    if (value != GL_TEXTURE0) return false;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    if (value != 0) return false;
+    glGetIntegerv(GL_RENDER_MODE, &value);
+    if (value != GL_RENDER) return false;
+    static constexpr GLenum kMustBeOff[] = {
+        GL_FOG, GL_LIGHTING, GL_ALPHA_TEST, GL_STENCIL_TEST, GL_COLOR_LOGIC_OP,
+        GL_POLYGON_STIPPLE, GL_POLYGON_SMOOTH, GL_COLOR_SUM, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
+        GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_CLIP_PLANE0,
+        GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5};
+    for (GLenum capability : kMustBeOff) {
+        if (glIsEnabled(capability)) return false;
+    }
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    if (!mask[0] || !mask[1] || !mask[2] || !mask[3]) return false;
+    GLint polygonMode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, polygonMode);
+    if (polygonMode[0] != GL_FILL || polygonMode[1] != GL_FILL) return false;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &value);
+    if (value != GL_MODULATE && value != GL_REPLACE) return false;
+    GLfloat matrix[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, matrix);
+    for (int i = 0; i < 16; ++i) {
+        if (matrix[i] != (i % 5 == 0 ? 1.0f : 0.0f)) return false;
+    }
+    // Every other unit must be off, or its texture would be applied on top.
+    GLint units = 1;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+    bool othersOff = true;
+    for (int unit = 1; unit < units && othersOff; ++unit) {
+        gl.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        othersOff = !glIsEnabled(GL_TEXTURE_1D) && !glIsEnabled(GL_TEXTURE_2D) &&
+                    !glIsEnabled(GL_TEXTURE_3D) && !glIsEnabled(GL_TEXTURE_CUBE_MAP);
+    }
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+    return othersOff;
+}
+
+void drawPreviousFrame(bool backBufferHoldsIt) {
+    Texture* texture = screenTexture(25);
+    if (!backBufferHoldsIt || !previousFrameDrawIsExact()) {
+        drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, texture);
+        return;
+    }
+    // The quad samples each texel at its centre onto the pixel it was copied from, in colour
+    // white with blending off: the colours come out as they are. Only the alpha channel would
+    // change (the copy has none, so the quad writes 1), and nothing reads the back buffer's
+    // alpha: no blend function takes the destination's alpha, and every screen copy, screenshot
+    // and recorded frame takes colour only. So the quad is left out, its state kept.
+    glDisable(GL_TEXTURE_2D);
+    setFlat2D(800, 600);
+    glColor4f(1, 1, 1, 1);
+    texture->bind();
+    resetState();
+}
+
 void drawScreenCopy(float c, int vw, int vh, Texture* texture) {
     drawTextureQuad(c, vw, vh, static_cast<float>(screenWidth() / kCopySize),
                     static_cast<float>(screenHeight() / kCopySize), texture);

@@ -40,6 +40,19 @@ void setFlatUnitSquare();
 // to (s, 0) at the bottom-right; ends with resetState(). A null texture leaves the 2D state set
 // and texturing off, and draws nothing.
 void drawTextureQuad(float c, int vw, int vh, float s, float t, Texture* texture);
+// The previous frame, screen texture 25, drawn back over the 800 x 600 view at the start of a
+// frame: drawTextureQuad(1, 800, 600, 0.78125, 0.5859375, screen texture 25), state and all.
+// With `backBufferHoldsIt` (nothing has drawn into the back buffer since that copy was taken)
+// and the state in which the quad copies each texel to its own pixel unchanged
+// (previousFrameDrawIsExact), the quad's colours are those the pixels already have and it is
+// left out; the state is left as the quad leaves it. (The quad would also set alpha to 1, which
+// nothing reads: see drawPreviousFrame.)
+void drawPreviousFrame(bool backBufferHoldsIt);
+// Whether the quad of drawPreviousFrame would now give each pixel the colour of its own texel:
+// an 800 x 600 screen, and nothing in the state that would change a texel on its way (fog,
+// lighting, tests, texture generation or matrix, other texture units, a program, clip planes,
+// a colour mask, logic operations).
+bool previousFrameDrawIsExact();
 // drawTextureQuad of a w x h screen copy (coordinates up to w / 1024, h / 1024).
 void drawScreenCopy(float c, int vw, int vh, Texture* texture);
 // The screen copy in screen texture n over the whole screen at brightness c.

@@ -36,6 +36,9 @@ VideoCapture::VideoCapture() {
 
 VideoCapture::~VideoCapture() {
     stop();
+    if (uploadTarget != 0 && gl.glDeleteFramebuffers != nullptr) {
+        gl.glDeleteFramebuffers(1, &uploadTarget);
+    }
     if (theVideoCapture == this) theVideoCapture = nullptr;
 }
 
@@ -89,6 +92,7 @@ void VideoCapture::frameProcedure(const uint8_t* pixels) {
 }
 
 void VideoCapture::update() {
+    drewIntoBackBuffer = false;
     if (theRenderWindow != nullptr) handleKeys(*theRenderWindow);
     if (!waitForFrame()) return;
     uploadFrame();
@@ -121,9 +125,39 @@ void VideoCapture::uploadFrame() {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, frameWidth, frameHeight, GL_BGRA_EXT, GL_UNSIGNED_BYTE,
                     pendingFrame);
+    if (!uploadTargetTried) {
+        uploadTargetTried = true;
+        if (gl.glGenFramebuffers != nullptr && gl.glFramebufferTexture2D != nullptr &&
+            gl.glCheckFramebufferStatus != nullptr) {
+            GLint previous = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+            GLuint target = 0;
+            gl.glGenFramebuffers(1, &target);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, target);
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                      texture->glName, 0);
+            if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+                uploadTarget = target;
+            } else {
+                gl.glDeleteFramebuffers(1, &target);
+            }
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        }
+    }
+    // The same quad either way: drawn into the texture it gives the pixels the copy would.
+    GLint previous = 0;
+    if (uploadTarget != 0) {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, uploadTarget);
+    }
     drawTextureQuad(1.0f, 512, 256, float(frameWidth) / 512.0f, float(frameHeight) / 512.0f,
                     frameTexture.get());
-    texture->copyFromFramebuffer();
+    if (uploadTarget != 0) {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    } else {
+        texture->copyFromFramebuffer();
+        drewIntoBackBuffer = true;
+    }
     resetState();
 }
 

@@ -48,11 +48,17 @@ class VideoCapture {
     // delivered what is due at the current tick (and not at all when nothing is due), so
     // recorded runs are reproducible.
     bool waitForFrame();
-    // GL: the waiting frame into `frameTexture`, drawn stretched over a 512 x 256 viewport and
-    // copied from there into `texture`. Draws over the lower-left 512 x 256 pixels of the back
-    // buffer (the frame's own drawing covers them afterwards); ends with resetState(), the
-    // viewport left at 512 x 256.
+    // GL: the waiting frame into `frameTexture`, drawn stretched over a 512 x 256 viewport
+    // straight into `texture` (a framebuffer of its own), the back buffer left alone. Without
+    // framebuffer objects it is drawn over the lower-left 512 x 256 pixels of the back buffer
+    // and copied from there (`drewIntoBackBuffer` set; the frame's own drawing covers them
+    // afterwards). Ends with resetState(), the viewport left at 512 x 256.
     void uploadFrame();
+    // The framebuffer drawing into `texture`; 0 until the first frame, or when there is none.
+    unsigned int uploadTarget = 0;
+    bool uploadTargetTried = false;
+    // The last update() drew into the back buffer (the fallback of uploadFrame).
+    bool drewIntoBackBuffer = false;
     // Hands the frame back to the streaming thread.
     void finishFrame();
 

@@ -76,6 +76,7 @@
     X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                     \
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)               \
     X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)       \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)             \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)         \
     X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/EffectRegistry.h"
 #include "engine/EngineContext.h"
@@ -52,6 +53,141 @@ TEST_F(ScreenPassesTest, InvertFullForEvenChoiceAndByDouble1ForOdd) {
             }
         }
     }
+}
+
+TEST_F(ScreenPassesTest, PreviousFrameIsLeftOutOnlyWhereTheQuadWouldCopyIt) {
+    fillScreen(pattern);
+    captureScreen(25);
+    resetState();
+    struct Case {
+        const char* name;
+        void (*set)();
+        void (*undo)();
+        bool exact;
+    };
+    const Case cases[] = {
+        {"plain", [] {}, [] {}, true},
+        {"fog", [] { glEnable(GL_FOG); }, [] { glDisable(GL_FOG); }, false},
+        {"lighting", [] { glEnable(GL_LIGHTING); }, [] { glDisable(GL_LIGHTING); }, false},
+        {"alpha test", [] { glEnable(GL_ALPHA_TEST); }, [] { glDisable(GL_ALPHA_TEST); }, false},
+        {"texture generation", [] { glEnable(GL_TEXTURE_GEN_S); },
+         [] { glDisable(GL_TEXTURE_GEN_S); }, false},
+        {"clip plane", [] { glEnable(GL_CLIP_PLANE0); }, [] { glDisable(GL_CLIP_PLANE0); }, false},
+        {"colour mask", [] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); },
+         [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }, false},
+        {"texture matrix",
+         [] {
+             glMatrixMode(GL_TEXTURE);
+             glScalef(2, 2, 1);
+             glMatrixMode(GL_MODELVIEW);
+         },
+         [] {
+             glMatrixMode(GL_TEXTURE);
+             glLoadIdentity();
+             glMatrixMode(GL_MODELVIEW);
+         },
+         false},
+        {"second unit textured",
+         [] {
+             gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+             glEnable(GL_TEXTURE_2D);
+             gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+         },
+         [] {
+             gl.glActiveTextureARB(GL_TEXTURE1_ARB);
+             glDisable(GL_TEXTURE_2D);
+             gl.glActiveTextureARB(GL_TEXTURE0_ARB);
+         },
+         false},
+        {"blend texture mode", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND); },
+         [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE); }, false},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        EXPECT_EQ(previousFrameDrawIsExact(), c.exact) << c.name;
+        c.undo();
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ScreenPassesTest, PreviousFrameComesBackAsTheQuadDrawsIt) {
+    // What the quad leaves, to compare the shortcut's state with.
+    struct State {
+        GLint viewport[4], texture, shade;
+        GLboolean blend, depthTest, cull, texturing;
+        GLfloat projection[16];
+    };
+    auto state = [] {
+        State s{};
+        glGetIntegerv(GL_VIEWPORT, s.viewport);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture);
+        glGetIntegerv(GL_SHADE_MODEL, &s.shade);
+        s.blend = glIsEnabled(GL_BLEND);
+        s.depthTest = glIsEnabled(GL_DEPTH_TEST);
+        s.cull = glIsEnabled(GL_CULL_FACE);
+        s.texturing = glIsEnabled(GL_TEXTURE_2D);
+        glGetFloatv(GL_PROJECTION_MATRIX, s.projection);
+        return s;
+    };
+    fillScreen(pattern);
+    captureScreen(25);
+    glViewport(0, 0, 123, 45);
+    glEnable(GL_BLEND);
+    drawTextureQuad(1.0f, 800, 600, 0.78125f, 0.5859375f, screenTexture(25));
+    const State quad = state();
+
+    struct Case {
+        const char* name;
+        bool holds;       // what the caller says of the back buffer
+        bool overwrite;   // the back buffer changed after the copy (the caller's fault if held)
+        bool fog;         // a state in which the quad is no copy
+    };
+    const Case cases[] = {{"held", true, false, false},
+                          {"changed since", false, true, false},
+                          {"held, fog on", true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fillScreen(pattern);
+        captureScreen(25);
+        if (c.overwrite) fillScreen([](int, int) { return Rgba{0, 0, 0, 255}; });
+        glViewport(0, 0, 123, 45);
+        glEnable(GL_BLEND);
+        const GLfloat red[4] = {1, 0, 0, 1};
+        if (c.fog) {
+            glFogi(GL_FOG_MODE, GL_LINEAR);
+            // The quad lies at eye depth 0, beyond this end: wholly in the fog colour.
+            glFogf(GL_FOG_START, -2);
+            glFogf(GL_FOG_END, -1);
+            glFogfv(GL_FOG_COLOR, red);
+            glEnable(GL_FOG);
+        }
+        drawPreviousFrame(c.holds);
+        glDisable(GL_FOG);
+        const ScreenPixels s = readScreen();
+        for (int y = 0; y < kH; y += 29) {
+            for (int x = 0; x < kW; x += 31) {
+                const Rgba got = s.at(x, y), want = pattern(x, y);
+                if (c.fog) {
+                    ASSERT_TRUE(got.r == 255 && got.g == 0 && got.b == 0) << x << "," << y;
+                } else {
+                    ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b)
+                        << x << "," << y << " " << describe(got);
+                }
+            }
+        }
+        const State after = state();
+        EXPECT_EQ(std::vector<GLint>(after.viewport, after.viewport + 4),
+                  std::vector<GLint>(quad.viewport, quad.viewport + 4));
+        EXPECT_EQ(after.texture, quad.texture);
+        EXPECT_EQ(after.shade, quad.shade);
+        EXPECT_EQ(after.blend, quad.blend);
+        EXPECT_EQ(after.depthTest, quad.depthTest);
+        EXPECT_EQ(after.cull, quad.cull);
+        EXPECT_EQ(after.texturing, quad.texturing);
+        EXPECT_EQ(std::vector<GLfloat>(after.projection, after.projection + 16),
+                  std::vector<GLfloat>(quad.projection, quad.projection + 16));
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(ScreenPassesTest, BlendBackModesWrapEveryFour) {

@@ -68,6 +68,31 @@ TEST_F(VideoTexture, EachFrameFillsTheTextureTheRightWayUp) {
     }
 }
 
+TEST_F(VideoTexture, UploadLeavesTheBackBufferAlone) {
+    // The show loop keeps the last frame in the back buffer and does not draw it back when
+    // nothing touched it: a frame's upload must not draw there.
+    const std::string path = mediaTempPath("glalone.avi");
+    ASSERT_TRUE(writeNumberedAvi(path, 320, 240, 2, 25));
+    VideoCapture video;
+    video.configuration = configFor(path);
+    ASSERT_TRUE(video.start());
+    testWindow();
+    glViewport(0, 0, 800, 600);
+    glClearColor(0.0f, 0.25f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    video.update();
+    EXPECT_FALSE(video.drewIntoBackBuffer);
+    for (int x : {10, 300, 700}) {
+        for (int y : {10, 200, 500}) {
+            const Rgba p = readPixel(x, y);
+            EXPECT_TRUE(p.r == 0 && p.g == 64 && p.b == 255) << x << "," << y << " " << describe(p);
+        }
+    }
+    showVideoTexture(video);
+    EXPECT_NEAR(grey(readPixel(400, 590)), frameLevel(0), 8);  // and the frame arrived
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(VideoTexture, StaysBlackWithoutAVideo) {
     VideoCapture video;
     video.configuration = configFor(mediaTempPath("missing.avi"));
