@@ -82,6 +82,22 @@ void forEachTubeCorner(const TubeSpec& tube, int n, Corner corner) {
     }
 }
 
+// The state both tube forms draw in: `texture` bound, depth test on without depth writes, no
+// culling, smooth shading, blending additive (light) or darkening.
+void beginTubeDraw(Texture* texture, bool additive) {
+    texture->bind();
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glShadeModel(GL_SMOOTH);
+    if (additive) {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    } else {
+        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+    }
+}
+
 }  // namespace
 
 Deepness::Deepness() {
@@ -368,21 +384,10 @@ Texture* Deepness::tubeTexture(TubeTexture which) const {
 void Deepness::drawTube(const TubeSpec& tube) {
     Texture* texture = tubeTexture(tube.texture);
     if (!texture) return;
-    texture->bind();
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glShadeModel(GL_SMOOTH);
-    int n = tube.n;
-    if (n > 0) {
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        glColor4f(1, 1, 1, tube.alpha);
-    } else {
-        n = -n;
-        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-        glColor4f(1, 1, 1, 1);
-    }
+    const bool additive = tube.n > 0;
+    beginTubeDraw(texture, additive);
+    const int n = additive ? tube.n : -tube.n;
+    glColor4f(1, 1, 1, additive ? tube.alpha : 1);
     glBegin(GL_QUADS);
     forEachTubeCorner(tube, n, [](float u, float v, float x, float y, float z) {
         glTexCoord2f(u, v);
@@ -421,17 +426,7 @@ void Deepness::drawTubes(const std::vector<TubeSpec>& list) {
 }
 
 void Deepness::drawTubeBatch(Texture* texture, bool additive, size_t vertices) {
-    texture->bind();
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glShadeModel(GL_SMOOTH);
-    if (additive) {
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    } else {
-        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-    }
+    beginTubeDraw(texture, additive);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     gl.glClientActiveTextureARB(GL_TEXTURE0_ARB);  // the coordinates belong to unit 0
     glEnableClientState(GL_VERTEX_ARRAY);
