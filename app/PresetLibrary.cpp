@@ -2,6 +2,7 @@
 // Main thread.
 #include "app/PresetLibrary.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -66,10 +67,11 @@ bool PresetLibrary::loadSide(int side, int f) {
     DataFile preset(presetPath(side, currentBank_, currentSet_, f), "rb");
     if (preset.failed()) return false;  // the undo slot keeps the state it holds
     // The undo slot is written completely before the layers change; a failed write leaves the
-    // previous undo slot, and the load goes ahead.
+    // previous undo slot, and the load goes ahead with one line saying so: undo would now bring
+    // back an earlier state, not the layers this load replaces.
     std::error_code error;
     std::filesystem::create_directories("presets", error);
-    writeFileSafely(kUndoPath, [&](DataFile& undo) {
+    const bool undoWritten = writeFileSafely(kUndoPath, [&](DataFile& undo) {
         bool ok = true;
         for (int i = 0; i < kLayerSetLayers; ++i) {
             Layer* layer = layerAt(side, i);
@@ -77,6 +79,11 @@ bool PresetLibrary::loadSide(int side, int f) {
         }
         return ok;
     });
+    if (!undoWritten) {
+        std::fprintf(stderr,
+                     "cannot write %s: undo will not bring back the layers this load replaces\n",
+                     kUndoPath);
+    }
     for (int i = 0; i < kLayerSetLayers; ++i) {
         if (Layer* layer = layerAt(side, i)) loadLayer(*layer, preset);
     }

@@ -140,6 +140,26 @@ TEST(PresetLibrary, LoadSideKeepsAnUndoThatRestoresTheSide) {
     EXPECT_EQ(readBytes(PresetLibrary::kUndoPath), undo);
 }
 
+TEST(PresetLibrary, LoadSideSaysWhenItCannotKeepAnUndo) {
+    ScratchFolder folder;
+    TestEngine engine;
+    Stack stack;
+    writeLayerSet(PresetLibrary::presetPath(0, 0, 0, 1), {3, -1, 0, 1}, 11);
+    writeLayerSet(PresetLibrary::presetPath(0, 0, 0, 2), {2, 2, 2, 2}, 7);
+    ASSERT_TRUE(stack.library.loadSide(0, 1));
+    const std::vector<unsigned char> undo = readBytes(PresetLibrary::kUndoPath);
+    // The undo slot's temporary file cannot be created: the load goes ahead, says so, and the
+    // earlier undo slot stays whole.
+    std::filesystem::create_directory(std::string(PresetLibrary::kUndoPath) + ".tmp");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(stack.library.loadSide(0, 2));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "cannot write presets/undo.prl: undo will not bring back the layers this load "
+              "replaces\n");
+    EXPECT_EQ(stack.layers[0]->effectIndex, 2);
+    EXPECT_EQ(readBytes(PresetLibrary::kUndoPath), undo);
+}
+
 TEST(PresetLibrary, UndoWithoutACompleteUndoSlotChangesNothing) {
     ScratchFolder folder;
     TestEngine engine;
