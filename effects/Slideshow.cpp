@@ -119,8 +119,8 @@ void Slideshow::drawPass(const SlideshowPass& pass, int w, int h) {
     if (texture == nullptr) return;
 
     setFlatState();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Pass 0 is opaque: the picture then replaces what is below without blending.
+    setAlphaBlend(pass.alpha, texture);
     glColor4f(1, 1, 1, static_cast<float>(pass.alpha));
     texture->bind();
 

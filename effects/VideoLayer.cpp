@@ -26,16 +26,16 @@ void beginPictureView(int w, int h, double degrees, double sx, double sy) {
     glScaled(sx, sy, 1);
 }
 
-// Flat, unlit, alpha-blended drawing of `texture` in white at `alpha`; no depth test or writes,
-// no culling. Leaves the texture bound with texturing on.
+// Flat, unlit, alpha-blended drawing of `texture` in white at `alpha` (blending off where the
+// picture comes out opaque: setAlphaBlend); no depth test or writes, no culling. Leaves the
+// texture bound with texturing on.
 void beginPictureState(double alpha, Texture& texture) {
     gl.glUseProgramObjectARB(0);
     gl.glActiveTextureARB(GL_TEXTURE0_ARB);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
     setFlatState();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    setAlphaBlend(alpha, &texture);
     glColor4d(1, 1, 1, alpha);
     texture.bind();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -125,6 +125,15 @@ void setFlatState() {
     glDisable(GL_BLEND);
 }
 
+void setAlphaBlend(double alpha, const Texture* texture) {
+    if (alpha >= 1 && (texture == nullptr || texture->opaque())) {
+        glDisable(GL_BLEND);
+    } else {
+        glEnable(GL_BLEND);
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void setFlat2D(int vw, int vh) {
     setPixelView(vw, vh);
     setFlatState();

@@ -26,6 +26,11 @@ void setupFog(const float colour[4], float far);
 // No depth writes, culling, depth test or blending; flat shading. Viewport, matrices, texturing
 // and colour are left as they are.
 void setFlatState();
+// Alpha blending (GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA) for `texture` (null: untextured)
+// modulated by a colour of alpha `alpha`. Where every fragment comes out opaque (alpha at least 1
+// and an opaque texture) that blend gives the fragment unchanged, so blending is switched off
+// instead and the draw does not read the pixels below. The blend function is set either way.
+void setAlphaBlend(double alpha, const Texture* texture);
 // The flat 2D state: viewport vw x vh, projection in pixels with y downwards, identity modelview,
 // and setFlatState().
 void setFlat2D(int vw, int vh);

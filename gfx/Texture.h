@@ -55,6 +55,10 @@ public:
     bool repeat = true;                 // GL_REPEAT, else GL_CLAMP
     GLenum internalFormat = GL_RGB;     // GL_RGB, GL_RGBA or GL_LUMINANCE
 
+    // True when every lookup gives alpha 1: GL storage without an alpha channel (GL_RGB or
+    // GL_LUMINANCE; the border of a clamped one reads alpha 1 too).
+    bool opaque() const { return internalFormat == GL_RGB || internalFormat == GL_LUMINANCE; }
+
 private:
     void release();
 };

@@ -93,7 +93,9 @@ TEST_F(FastPassesTest, GlowEqualsTheStraightforwardForm) {
             ParamBlock block;
             block.slots[1].choice = mode;
             // All levels and the base: the fast form must really have its program here.
-            if (x == 1.0f && mode == 0) ASSERT_NE(passPrograms()->glow(0x3fdu), 0u);
+            if (x == 1.0f && mode == 0) {
+                ASSERT_NE(passPrograms()->glow(0x3fdu), 0u);
+            }
             expectSamePicture("glow mode " + std::to_string(mode) + " x " + std::to_string(x),
                               [&] { glowPassBasic(block, x); }, [&] { glowPass(block, x); });
         }

@@ -14,6 +14,7 @@
 #include "gfx/LayerToggles.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/ScreenTextures.h"
+#include "gfx/Texture.h"
 #include "tests/gfx/GfxTestSupport.h"
 
 namespace {
@@ -188,6 +189,71 @@ TEST_F(ScreenPassesTest, PreviousFrameComesBackAsTheQuadDrawsIt) {
                   std::vector<GLfloat>(quad.projection, quad.projection + 16));
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ScreenPassesTest, AlphaBlendIsLeftOffOnlyWhereTheDrawIsOpaque) {
+    // Texels with detail, drawn turned and magnified with linear filtering.
+    auto texelsOf = [](int bitsPerPixel) {
+        const int bytes = bitsPerPixel / 8;
+        auto pixels = std::make_unique<unsigned char[]>(64 * 64 * bytes);
+        for (int i = 0; i < 64 * 64 * bytes; ++i) {
+            pixels[i] = static_cast<unsigned char>(i * 37 % 251);
+        }
+        return std::make_unique<Texture>(std::move(pixels), 64, 64, bitsPerPixel, 2);
+    };
+    auto rgb = texelsOf(24), grey = texelsOf(8), rgba = texelsOf(32);
+    struct Case {
+        double alpha;
+        Texture* texture;
+        bool blend;
+    };
+    const Case cases[] = {{1, rgb.get(), false},          {1.5, rgb.get(), false},
+                          {1, grey.get(), false},         {1, nullptr, false},
+                          {0.999, rgb.get(), true},       {1, rgba.get(), true},
+                          {std::nan(""), rgb.get(), true}};
+    for (const Case& c : cases) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        setAlphaBlend(c.alpha, c.texture);
+        EXPECT_EQ(glIsEnabled(GL_BLEND), c.blend ? GL_TRUE : GL_FALSE) << c.alpha;
+        GLint src = 0, dst = 0;
+        glGetIntegerv(GL_BLEND_SRC, &src);
+        glGetIntegerv(GL_BLEND_DST, &dst);
+        EXPECT_EQ(src, GL_SRC_ALPHA);
+        EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+    }
+
+    // Where it is left off, the picture is the one the blend gives, to the level.
+    for (Texture* texture : {rgb.get(), grey.get()}) {
+        auto draw = [&](bool blend) {
+            fillScreen(pattern);
+            setFlat2D(kW, kH);
+            glTranslated(400, 300, 0);
+            glRotated(20, 0, 0, 1);
+            if (blend) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                setAlphaBlend(1, texture);
+            }
+            glColor4f(1, 1, 1, 1);
+            texture->bind();
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, 0);
+            glVertex2f(-250, -200);
+            glTexCoord2f(1, 0);
+            glVertex2f(250, -200);
+            glTexCoord2f(1, 1);
+            glVertex2f(250, 200);
+            glTexCoord2f(0, 1);
+            glVertex2f(-250, 200);
+            glEnd();
+            resetState();
+            return readScreen();
+        };
+        const ScreenPixels blended = draw(true);
+        EXPECT_EQ(maxColourDifference(blended, draw(false)), 0);
+    }
 }
 
 TEST_F(ScreenPassesTest, BlendBackModesWrapEveryFour) {
