@@ -267,6 +267,12 @@ void App::pushFrameTick(uint32_t now) {
     tickHistory[9] = now;
 }
 
+void App::updateVideo() {
+    if (video == nullptr || video->paused) return;
+    video->update();
+    if (video->drewIntoBackBuffer) backBufferHoldsPrevious = false;
+}
+
 void App::showLoop() {
     ShowPick lastPick{-99, -99};
     backBufferHoldsPrevious = false;  // whatever came before (the loading screen) drew into it
@@ -276,10 +282,7 @@ void App::showLoop() {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();
-            if (video != nullptr && !video->paused) {
-                video->update();
-                if (video->drewIntoBackBuffer) backBufferHoldsPrevious = false;
-            }
+            updateVideo();
             pushFrameTick(platform::ticks());
             fps = fpsFromTicks(tickHistory);
             frameCount += 1;

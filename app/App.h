@@ -89,6 +89,9 @@ public:
     void init(HostWindow* hostWindow, RenderWindow* window, ControlWindow* controlWindow);
     void run();
     void showLoop();
+    // A frame's step of the live video (unless paused); notes when its upload drew into the
+    // back buffer, which then no longer holds the previous frame.
+    void updateVideo();
     // The performance mode's frame loop; runs until a window is closed (Escape does nothing).
     void interactiveLoop();
     // The interactive loop's own keys for one frame that took `dt` ms (Tab, MIDI stepping, layer

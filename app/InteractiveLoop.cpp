@@ -138,10 +138,7 @@ void App::interactiveLoop() {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();
-            if (video != nullptr && !video->paused) {
-                video->update();
-                if (video->drewIntoBackBuffer) backBufferHoldsPrevious = false;
-            }
+            updateVideo();
             glViewport(0, 0, width, height);
             drawPreviousFrame(backBufferHoldsPrevious);
             if (joystick != nullptr) joystick->poll();

@@ -149,12 +149,23 @@ void setFlatUnitSquare() {
 
 // ---- Drawing helpers --------------------------------------------------------------------------
 
-void drawTextureQuad(float c, int vw, int vh, float s, float t, Texture* texture) {
+namespace {
+
+// The state drawTextureQuad draws in: the flat 2D state over vw x vh, colour (c, c, c, c),
+// `texture` bound with texturing on. False with texturing off for a null texture.
+bool beginTextureQuad(float c, int vw, int vh, Texture* texture) {
     glDisable(GL_TEXTURE_2D);
     setFlat2D(vw, vh);
     glColor4f(c, c, c, c);
-    if (texture == nullptr) return;
+    if (texture == nullptr) return false;
     texture->bind();
+    return true;
+}
+
+}  // namespace
+
+void drawTextureQuad(float c, int vw, int vh, float s, float t, Texture* texture) {
+    if (!beginTextureQuad(c, vw, vh, texture)) return;
     drawQuad(0, 0, vw, vh, 0, 0, s, t);
     resetState();
 }
@@ -216,11 +227,7 @@ void drawPreviousFrame(bool backBufferHoldsIt) {
     // change (the copy has none, so the quad writes 1), and nothing reads the back buffer's
     // alpha: no blend function takes the destination's alpha, and every screen copy, screenshot
     // and recorded frame takes colour only. So the quad is left out, its state kept.
-    glDisable(GL_TEXTURE_2D);
-    setFlat2D(800, 600);
-    glColor4f(1, 1, 1, 1);
-    texture->bind();
-    resetState();
+    if (beginTextureQuad(1.0f, 800, 600, texture)) resetState();
 }
 
 void drawScreenCopy(float c, int vw, int vh, Texture* texture) {
