@@ -10,13 +10,14 @@
 #include <mutex>
 #include <set>
 
+#include "app/DemoRecorder.h"
 #include "app/FrameReadback.h"
 #include "app/RunStats.h"
 #include "app/ShowTimeline.h"
 #include "app/VideoRecorder.h"
 #include "app/window/RenderWindow.h"
-#include "archive/ArchiveReader.h"
-#include "archive/ArchiveSettings.h"
+#include "io/ArchiveReader.h"
+#include "io/ArchiveSettings.h"
 #include "effects/CatalogueRegistry.h"
 #include "effects/ShowRegistry.h"
 #include "engine/Effect.h"
@@ -24,7 +25,7 @@
 #include "engine/Layer.h"
 #include "engine/ParamBlock.h"
 #include "engine/PresetRecords.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 #include "gfx/ImageDecode.h"
 #include "gfx/LayerToggles.h"
 #include "gfx/LoaderJob.h"

@@ -8,7 +8,7 @@
 #include "app/App.h"
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 
 static_assert(sizeof(App::layers) / sizeof(App::layers[0]) == DemoRecorder::kLayers);
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/window/GlTable.h"
+#include "gl/GlTable.h"
 
 class FrameReadback {
   public:

@@ -9,7 +9,7 @@
 
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 
 const char* const PresetLibrary::kUndoPath = "presets/undo.prl";
 

@@ -195,6 +195,7 @@ int main(int argc, char** argv) {
 
     hostWindow = new HostWindow();
     theRenderWindow = new RenderWindow();
+    theGlHost = theRenderWindow;
     app = new App();
     app->options.playDemoPath = playDemo;
     app->options.keyScript = std::move(keyScript);
@@ -252,6 +253,7 @@ int main(int argc, char** argv) {
     const bool failed = theRenderWindow->errorReported || app->failed;
     delete theRenderWindow;
     theRenderWindow = nullptr;
+    theGlHost = theRenderWindow;
     delete hostWindow;
     platform::shutdown();
     return failed ? 1 : 0;

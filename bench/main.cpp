@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
     HostWindow host;
     host.create();
     theRenderWindow = new RenderWindow();
+    theGlHost = theRenderWindow;
     if (!theRenderWindow->create(&host, 800, 600, 0)) return 1;
     host.renderWindow = theRenderWindow;
     theRenderWindow->makeCurrent();

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <thread>
 
-#include "app/window/GlTable.h"
+#include "gl/GlTable.h"
 #include "engine/EngineContext.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/window/GlTable.h"
+#include "gl/GlTable.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"
 #include "gfx/ScreenPasses.h"

@@ -1,7 +1,7 @@
 // The filter pass shared by the GLSL filter effects. Main thread, render context current.
 #include "effects/ShaderFilterEffect.h"
 
-#include "app/window/RenderWindow.h"
+#include "gl/GlslHelpers.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/ScreenTextures.h"
 
@@ -28,7 +28,7 @@ void ShaderFilterEffect::render(ParamBlock& block) {
     if (copy != nullptr) copy->bind();
     program.use();
     setUniforms(block);
-    if (copy != nullptr) RenderWindow::bindTextureUnit(copy->glName, 0, GL_TEXTURE_2D);
+    if (copy != nullptr) bindTextureUnit(copy->glName, 0, GL_TEXTURE_2D);
     const bool nearest = copy != nullptr && copy->linear && sampleNearest();
     if (nearest) setLinear(*copy, false);
     drawScreenCopy(1.0f, screenWidth(), screenHeight(), copy);

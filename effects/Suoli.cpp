@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/window/RenderWindow.h"
+#include "gl/GlslHelpers.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"
 #include "gfx/PassPrograms.h"
@@ -51,7 +51,7 @@ std::unique_ptr<Texture> onePixel(unsigned char r, unsigned char g, unsigned cha
 }
 
 void bindUnit(Texture* texture, int unit) {
-    RenderWindow::bindTextureUnit(texture != nullptr ? texture->glName : 0, unit, GL_TEXTURE_2D);
+    bindTextureUnit(texture != nullptr ? texture->glName : 0, unit, GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
@@ -240,8 +240,8 @@ void Suoli::render(ParamBlock& block) {
     }
 
     gl.glUseProgramObjectARB(0);
-    RenderWindow::disableTextureUnit(1, GL_TEXTURE_2D);
-    RenderWindow::disableTextureUnit(0, GL_TEXTURE_2D);
+    disableTextureUnit(1, GL_TEXTURE_2D);
+    disableTextureUnit(0, GL_TEXTURE_2D);
     if (video != nullptr) video->setRepeat(false);
     resetState();
 }
@@ -250,8 +250,8 @@ void Suoli::buildProgram() {
     program = 0;
     // Without its sources the tube keeps the fixed pipeline; the program is optional, so a
     // shader that does not compile or a program that does not link is no reason to stop.
-    const std::string vertex = RenderWindow::readTextFile(kVertexShader);
-    const std::string fragment = RenderWindow::readTextFile(kFragmentShader);
+    const std::string vertex = readTextFile(kVertexShader);
+    const std::string fragment = readTextFile(kFragmentShader);
     if (vertex.empty() || fragment.empty() || gl.glMultiTexCoord3fARB == nullptr) return;
     const GLhandleARB built = buildPassProgram(vertex, fragment, 2, 3);
     if (built == 0) {

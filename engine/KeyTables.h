@@ -1,49 +1,9 @@
-// Key-state tables indexed by Windows virtual-key code, and the codes the engine reads.
+// Key-state tables indexed by Windows virtual-key code (the codes are in platform/VirtualKeys.h).
 // The render window owns one instance and fills it from its message handler (main thread);
 // consumers read `keyDown` and clear the `keyPressed` latches they act on.
 #pragma once
 
-// Virtual-key codes as Windows defines them; the platform layer maps its keys onto these.
-constexpr int VK_BACK = 0x08;
-constexpr int VK_TAB = 0x09;
-constexpr int VK_RETURN = 0x0D;
-constexpr int VK_SHIFT = 0x10;
-constexpr int VK_CONTROL = 0x11;
-constexpr int VK_MENU = 0x12;
-constexpr int VK_PAUSE = 0x13;
-constexpr int VK_ESCAPE = 0x1B;
-constexpr int VK_SPACE = 0x20;
-constexpr int VK_PRIOR = 0x21;  // Page Up
-constexpr int VK_NEXT = 0x22;   // Page Down
-constexpr int VK_END = 0x23;
-constexpr int VK_HOME = 0x24;
-constexpr int VK_LEFT = 0x25;
-constexpr int VK_UP = 0x26;
-constexpr int VK_RIGHT = 0x27;
-constexpr int VK_DOWN = 0x28;
-constexpr int VK_INSERT = 0x2D;
-constexpr int VK_DELETE = 0x2E;
-constexpr int VK_NUMPAD0 = 0x60;  // VK_NUMPAD0 + n for digit n
-constexpr int VK_MULTIPLY = 0x6A;
-constexpr int VK_ADD = 0x6B;
-constexpr int VK_SUBTRACT = 0x6D;
-constexpr int VK_DECIMAL = 0x6E;
-constexpr int VK_DIVIDE = 0x6F;
-constexpr int VK_F1 = 0x70;  // VK_F1 + n - 1 for Fn, up to F12
-constexpr int VK_F10 = 0x79;
-constexpr int VK_F12 = 0x7B;
-constexpr int VK_OEM_1 = 0xBA;  // ;: on a US layout
-constexpr int VK_OEM_PLUS = 0xBB;
-constexpr int VK_OEM_COMMA = 0xBC;
-constexpr int VK_OEM_MINUS = 0xBD;
-constexpr int VK_OEM_PERIOD = 0xBE;
-constexpr int VK_OEM_2 = 0xBF;  // /?
-constexpr int VK_OEM_3 = 0xC0;  // `~ (the key right of L on a Nordic layout)
-constexpr int VK_OEM_4 = 0xDB;  // [{
-constexpr int VK_OEM_5 = 0xDC;  // \|
-constexpr int VK_OEM_6 = 0xDD;  // ]}
-constexpr int VK_OEM_7 = 0xDE;  // '"
-constexpr int VK_OEM_102 = 0xE2;  // the key between left Shift and Z on European keyboards
+#include "platform/VirtualKeys.h"
 
 // The two tables. `keyDown[vk]` is 1 while the key is held; `keyPressed[vk]` is a latch set on
 // every key-down (auto-repeat included) and cleared only by the consumer that acts on it.

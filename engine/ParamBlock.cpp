@@ -6,7 +6,7 @@
 
 #include "engine/EngineContext.h"
 #include "engine/ModSourceTable.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 
 void ParamSlot::reset() {
     pool1 = 0;

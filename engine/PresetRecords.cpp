@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "engine/Layer.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 
 const char* const kClipboardPath = "presets/clipboard.prs";
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/window/RenderWindow.h"
+#include "gl/GlslHelpers.h"
 #include "engine/EffectRegistry.h"
 #include "engine/EngineContext.h"
 #include "engine/ParamBlock.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/window/GlTable.h"
+#include "gl/GlTable.h"
 
 // One glyph's measures in em units (the face's em square is 1 unit), y upwards.
 struct GlyphMetrics {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/window/RenderWindow.h"
+#include "gl/GlslHelpers.h"
 #include "engine/ParamBlock.h"
 #include "gfx/PassPrograms.h"
 #include "gfx/ScreenPasses.h"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/window/RenderWindow.h"
+#include "gl/GlHost.h"
 #include "engine/Effect.h"
 #include "platform/Platform.h"
 
@@ -127,7 +127,7 @@ void runLoaderJob(LoaderJob* job) {
         staged->prepare(job->a, job->b, job->c);
     }
     const double prepareMs = since(start);
-    RenderWindow* window = theRenderWindow;
+    GlHost* window = theGlHost;
     const auto waitStart = Clock::now();
     if (window != nullptr) window->acquireContext();
     const double waitMs = since(waitStart);

@@ -48,7 +48,7 @@ void setLoaderThreadStarter(LoaderThreadStarter starter);
 
 // Registers a job for `target` with the arguments a, b, c in the table and starts its thread
 // (main thread; never blocks on a running load). The job calls target->load(a, b, c) between
-// acquireContext() and releaseContext() of `theRenderWindow` (without a render window, load()
+// acquireContext() and releaseContext() of `theGlHost` (without a GL host, load()
 // runs without a context); load() must not take the lock itself. Before that, still without the
 // lock, it calls prepare(a, b, c) of a StagedLoader, so the decoding of several jobs runs side by side.
 // The job enters the table only once its thread exists: null, with nothing counted, when the

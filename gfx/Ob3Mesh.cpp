@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/window/RenderWindow.h"
-#include "gfx/DataFile.h"
+#include "gl/GlHost.h"
+#include "io/DataFile.h"
 
 std::string ob3LoadError(const std::string& path) {
     return path + " cannot load 3dobject";
@@ -33,8 +33,8 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes) {
 }
 
 void reportFatal(const std::string& text) {
-    if (theRenderWindow) {
-        theRenderWindow->reportError(text);
+    if (theGlHost) {
+        theGlHost->reportError(text);
     } else {
         std::fprintf(stderr, "%s\n", text.c_str());
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window/GlTable.h"
+#include "gl/GlTable.h"
 #include "gfx/Ob3Parse.h"
 
 class Ob3Mesh {

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/window/GlTable.h"
+#include "gl/GlTable.h"
 
 class PassPrograms {
 public:

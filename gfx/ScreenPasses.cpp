@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/window/RenderWindow.h"
+#include "gl/GlslHelpers.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ScreenTextures.h"
 

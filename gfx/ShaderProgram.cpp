@@ -4,20 +4,21 @@
 
 #include <initializer_list>
 
-#include "app/window/RenderWindow.h"
+#include "gl/GlHost.h"
+#include "gl/GlslHelpers.h"
 
 void ShaderProgram::build(const std::string& vertexPath, const std::string& fragmentPath) {
     handle = 0;  // built, without a program, unless the render window builds one below
-    if (theRenderWindow == nullptr) return;
+    if (theGlHost == nullptr) return;
     // An empty source compiles on some drivers and only fails to link, which would leave the
     // filter silently unfiltered: a file that cannot be read ends the show like a compile error.
     for (const std::string* path : {&vertexPath, &fragmentPath}) {
-        if (RenderWindow::readTextFile(*path).empty()) {
-            theRenderWindow->reportError("cannot read shader file " + *path);
+        if (readTextFile(*path).empty()) {
+            reportError("cannot read shader file " + *path);
             return;
         }
     }
-    handle = static_cast<int>(theRenderWindow->loadProgram(vertexPath, fragmentPath));
+    handle = static_cast<int>(loadProgram(vertexPath, fragmentPath));
 }
 
 void ShaderProgram::use() const {

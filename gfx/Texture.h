@@ -4,7 +4,7 @@
 #pragma once
 #include <memory>
 
-#include "app/window/GlTable.h"
+#include "gl/GlTable.h"
 
 class Texture {
 public:

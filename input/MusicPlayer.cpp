@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/window/RenderWindow.h"
+#include "gl/GlHost.h"
 
 void reportMediaError(const std::string& text) {
-    if (theRenderWindow != nullptr) {
-        theRenderWindow->reportError(text);
+    if (theGlHost != nullptr) {
+        theGlHost->reportError(text);
     } else {
         std::fprintf(stderr, "Error: %s\n", text.c_str());
     }

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "app/window/RenderWindow.h"
+#include "engine/EngineContext.h"
+#include "gl/GlHost.h"
 #include "gfx/ScreenPasses.h"
 #include "platform/Clock.h"
 
@@ -19,17 +20,17 @@ constexpr uint32_t kDeliveryWaitMs = 1000;
 }  // namespace
 
 VideoCapture::VideoCapture() {
-    if (theRenderWindow != nullptr) {
+    if (theGlHost != nullptr) {
         texture = std::make_unique<Texture>(512, 256);
         texture->setRepeat(false);
         // The frame texture is made on the loader context; the two contexts share textures.
-        theRenderWindow->acquireContext();
+        theGlHost->acquireContext();
         frameTexture = std::make_unique<Texture>(512, 512);
         frameTexture->setRepeat(false);
         glFinish();  // complete before the render context uses it
-        theRenderWindow->releaseContext();
+        theGlHost->releaseContext();
         // Releasing the loader context leaves no context current: take the render one back.
-        theRenderWindow->makeCurrent();
+        theGlHost->makeCurrent();
     }
     theVideoCapture = this;
 }
@@ -93,7 +94,7 @@ void VideoCapture::frameProcedure(const uint8_t* pixels) {
 
 void VideoCapture::update() {
     drewIntoBackBuffer = false;
-    if (theRenderWindow != nullptr) handleKeys(*theRenderWindow);
+    if (KeyTables* keys = engineContext().keys) handleKeys(*keys);
     if (!waitForFrame()) return;
     uploadFrame();
     finishFrame();

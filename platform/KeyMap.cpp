@@ -6,7 +6,7 @@
 
 #include <SDL_scancode.h>
 
-#include "engine/KeyTables.h"
+#include "platform/VirtualKeys.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "engine/KeyTables.h"
+#include "platform/VirtualKeys.h"
 #include "platform/KeyMap.h"
 
 namespace platform {

@@ -1,5 +1,6 @@
 // HostWindow and RenderWindow: the engine's two windows, the render window's two shared GL
-// contexts (drawing and loading), its key tables, GLSL helpers and error reporting.
+// contexts (drawing and loading), its key tables and error reporting. The render window is the
+// GL host (gl/GlHost.h) that the drawing floors reach for errors and the loader context.
 // Main thread, except acquireContext/releaseContext, which loader threads call.
 #pragma once
 #include <atomic>
@@ -8,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/window/GlTable.h"
+#include "gl/GlHost.h"
+#include "gl/GlTable.h"
 #include "engine/InputState.h"
 #include "engine/KeyTables.h"
 #include "platform/Window.h"
@@ -30,10 +32,10 @@ public:
     RenderWindow* renderWindow = nullptr;
 };
 
-class RenderWindow : public KeyTables {
+class RenderWindow : public KeyTables, public GlHost {
 public:
     RenderWindow() = default;
-    virtual ~RenderWindow();
+    ~RenderWindow() override;
 
     // Creates the window "T.O.R.K" (width x height), its GL contexts and extensions; with
     // `flip` 1 it switches to full screen at once, falling back to windowed.
@@ -44,20 +46,20 @@ public:
     void pumpMessages();
 
     // Makes the drawing context current on this thread with the window's back buffer bound.
-    void makeCurrent();
+    void makeCurrent() override;
     // Shows the finished back buffer in the window (scaled to fit, keeping its shape).
     void present();
     void resize(int w, int h);
 
     // The loader context, current on the calling thread's hidden window while the lock is held.
-    void acquireContext();
-    void releaseContext();
+    void acquireContext() override;
+    void releaseContext() override;
 
     // Shows `text` in a box titled "Error" (standard error with no display); sets
     // quitRequested, which ends the frame loops. Windowing belongs to the main thread: called
     // on another thread (a loader job), the text waits until the main thread pumps messages or
     // calls showPendingErrors(), which shows it and sets quitRequested then.
-    void reportError(const std::string& text);
+    void reportError(const std::string& text) override;
     // Main thread: shows the errors other threads reported since the last call.
     void showPendingErrors();
 
@@ -65,20 +67,6 @@ public:
 
     // Reads the back buffer (the picture the window shows) as RGBA rows, top row first.
     bool readBackBuffer(int& w, int& h, std::string& rgba);
-
-    // GLSL helpers. readTextFile gives the whole file ("" when it cannot be opened).
-    static std::string readTextFile(const std::string& path);
-    // The compiled shader, or -1 after reporting the info log as an error.
-    int compileShader(GLenum type, const char* source, int length);
-    // Always returns the program, linked or not.
-    GLhandleARB buildProgram(const char* vertexSource, int vertexLength, const char* fragmentSource,
-                             int fragmentLength);
-    GLhandleARB loadProgram(const std::string& vertexPath, const std::string& fragmentPath);
-    static void bindTextureUnit(GLuint texture, int unit, GLenum target);
-    static void disableTextureUnit(int unit, GLenum target);
-
-    // Whole-word search of `name` in a space-separated extension list.
-    static bool isExtensionSupported(const char* extensions, const char* name);
 
     // Ends the frame loops. Set on the main thread (errors from other threads are queued and
     // shown there), atomic so that any thread may read or set it.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/App.h"
+#include "gl/GlslHelpers.h"
 #include "tests/support/GlTestWindow.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST(Extensions, NamesMatchAsWholeWordsOnly) {
         {"GL_ARB_shader_objects GL_EXT_a", false},  // names with a space are refused
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RenderWindow::isExtensionSupported(list, c.name), c.found) << c.name;
+        EXPECT_EQ(isExtensionSupported(list, c.name), c.found) << c.name;
     }
 }
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "ArchiveTestSupport.h"
-#include "archive/ArchiveReader.h"
+#include "io/ArchiveReader.h"
 
 // The largest single allocation made through operator new while `watchAllocations` is set: a
 // hostile archive must not make the reader reserve memory for sizes it only claims.

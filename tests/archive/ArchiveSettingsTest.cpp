@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "ArchiveTestSupport.h"
-#include "archive/ArchiveSettings.h"
+#include "io/ArchiveSettings.h"
 
 namespace {
 

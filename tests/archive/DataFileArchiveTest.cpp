@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "ArchiveTestSupport.h"
-#include "archive/ArchiveReader.h"
-#include "gfx/DataFile.h"
+#include "io/ArchiveReader.h"
+#include "io/DataFile.h"
 #include "gfx/Ob3Parse.h"
 #include "tools/gen/Meshes.h"
 #include "tools/pack/Packer.h"

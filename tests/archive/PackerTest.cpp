@@ -9,8 +9,8 @@
 #include <zip.h>
 
 #include "ArchiveTestSupport.h"
-#include "archive/ArchiveReader.h"
-#include "archive/ArchiveSettings.h"
+#include "io/ArchiveReader.h"
+#include "io/ArchiveSettings.h"
 #include "tools/pack/Packer.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <iterator>
 
 #include "MediaProbe.h"
-#include "archive/ArchiveReader.h"
-#include "archive/ArchiveSettings.h"
+#include "io/ArchiveReader.h"
+#include "io/ArchiveSettings.h"
 #include "gfx/ImageDecode.h"
 #include "gfx/Ob3Parse.h"
 #include "tools/gen/Fractal.h"

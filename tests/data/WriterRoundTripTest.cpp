@@ -10,7 +10,7 @@
 #include <limits>
 #include <sstream>
 
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 #include "gfx/ImageDecode.h"
 #include "gfx/Ob3Parse.h"
 #include "tools/gen/ImageWriters.h"

@@ -17,7 +17,7 @@
 #include "engine/ModSourceTable.h"
 #include "engine/PresetRecords.h"
 #include "engine/ShowEffects.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 #include "gfx/LayerToggles.h"
 #include "tests/support/TestFiles.h"
 

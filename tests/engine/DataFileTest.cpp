@@ -1,6 +1,6 @@
 // DataFile: little-endian items in memory and on disk, reads past the end, the caller's buffer,
 // text helpers and the archive fallback.
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 
 #include <cstring>
 

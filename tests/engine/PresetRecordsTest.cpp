@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/Layer.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 #include "tests/engine/EngineTestSupport.h"
 
 namespace {

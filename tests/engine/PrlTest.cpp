@@ -5,7 +5,7 @@
 
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tools/prl/PrlText.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveReader.h"
+#include "io/ArchiveReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 #include "tests/fuzz/FuzzEngineFixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@ tork_add_fuzz_target(fuzz_ribbon SOURCES FuzzRibbon.cpp ${CMAKE_SOURCE_DIR}/effe
   LIBS tork_engine)
 # Recorded performances: the recorder reads the file and plays its snapshots into layers.
 tork_add_fuzz_target(fuzz_demo_data SOURCES FuzzDemoData.cpp ${CMAKE_SOURCE_DIR}/app/DemoRecorder.cpp
-  LIBS tork_engine tork_gfx_io)
+  LIBS tork_engine tork_gfx_decode)
 # The recorder's App constructor reads the App's layers; the App itself is not linked here, so
 # the dynamic-type check (which needs the App's type information) stays off for this target.
 target_compile_options(fuzz_demo_data PRIVATE -fno-sanitize=vptr)

@@ -53,6 +53,7 @@ TEST(LoaderJobs, JobsLeaveTheTableInAnyOrder) {
     // Without a render window the loads run side by side, so they can finish in any order.
     RenderWindow* window = theRenderWindow;
     theRenderWindow = nullptr;
+    theGlHost = theRenderWindow;
     loaderJobsReady = false;
     GatedLoader loaders[4];
     LoaderJob* jobs[4];
@@ -82,6 +83,7 @@ TEST(LoaderJobs, JobsLeaveTheTableInAnyOrder) {
     }
     finishLoaderJobs();
     theRenderWindow = window;
+    theGlHost = theRenderWindow;
 }
 
 namespace {
@@ -121,6 +123,7 @@ TEST(LoaderJobs, TexturesLoadedOnTheLoaderContextDrawOnTheMainOne) {
 TEST(LoaderJobs, JobsStillWaitingAtExitGiveUp) {
     RenderWindow* window = theRenderWindow;
     theRenderWindow = nullptr;
+    theGlHost = theRenderWindow;
     loaderJobsReady = false;
     GatedLoader loader;
     startLoaderJob(&loader, 0, 0, 0);
@@ -128,6 +131,7 @@ TEST(LoaderJobs, JobsStillWaitingAtExitGiveUp) {
     EXPECT_EQ(loader.loads, 0);
     EXPECT_EQ(loaderJobCount(), 0);
     theRenderWindow = window;
+    theGlHost = theRenderWindow;
 }
 
 TEST(LoaderJobs, AJobStartedWhileRunningLoadsAtOnceWithoutHoldingUpTheMainThread) {
@@ -189,6 +193,7 @@ struct PairedLoader : StagedLoader {
 TEST(LoaderJobs, AThreadThatCannotBeCreatedIsReportedAndLeavesNothingCounted) {
     RenderWindow* window = theRenderWindow;
     theRenderWindow = nullptr;
+    theGlHost = theRenderWindow;
     loaderJobsReady = true;
     GatedLoader loader;
     loader.release = true;
@@ -211,6 +216,7 @@ TEST(LoaderJobs, AThreadThatCannotBeCreatedIsReportedAndLeavesNothingCounted) {
     EXPECT_EQ(loaderJobCount(), 0);
     finishLoaderJobs();
     theRenderWindow = window;
+    theGlHost = theRenderWindow;
 }
 
 TEST(LoaderJobs, StagedLoadersPrepareSideBySideOutsideTheContextLock) {

@@ -161,11 +161,13 @@ TEST(MusicPlayer, AReportThroughTheRenderWindowEndsTheShow) {
     // display. It stays alive for the program (it has no resources to release).
     static RenderWindow* window = new RenderWindow();
     theRenderWindow = window;
+    theGlHost = theRenderWindow;
     MusicPlayer player;
     testing::internal::CaptureStderr();
     player.load(mediaTempPath("missing.mp3"));
     const std::string err = testing::internal::GetCapturedStderr();
     theRenderWindow = nullptr;
+    theGlHost = theRenderWindow;
     EXPECT_EQ(window->quitRequested, 1);
     EXPECT_NE(err.find("Error: Cannot load the music"), std::string::npos);
 }

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 #include "gfx/Ob3Mesh.h"
 #include "gfx/ScreenPasses.h"
 #include "tests/support/GlTestWindow.h"

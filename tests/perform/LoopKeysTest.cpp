@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 #include "engine/PresetRecords.h"
 #include "tests/perform/PerformTestSupport.h"
 

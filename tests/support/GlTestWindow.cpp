@@ -18,6 +18,7 @@ RenderWindow& testWindow() {
         host.create();
         auto* w = new RenderWindow();
         theRenderWindow = w;
+        theGlHost = theRenderWindow;
         if (!w->create(&host, 800, 600, 0)) std::abort();
         host.renderWindow = w;
         w->makeCurrent();

@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>
 
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 
 namespace {
 

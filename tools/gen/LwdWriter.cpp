@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 #include "tools/gen/ByteOut.h"
 
 std::vector<GenVertex> vertexNormals(const std::vector<GenVertex>& p,

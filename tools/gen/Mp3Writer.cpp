@@ -5,7 +5,7 @@
 
 #include <lame/lame.h>
 
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 
 bool encodeMp3(const std::vector<float>& interleaved, int sampleRate, int kbps,
                std::vector<unsigned char>& out) {

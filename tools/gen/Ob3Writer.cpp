@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 #include "tools/gen/ByteOut.h"
 
 bool encodeOb3(const GenMesh& mesh, std::vector<unsigned char>& out, std::string& error) {

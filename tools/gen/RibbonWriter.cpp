@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 
 namespace {
 constexpr size_t kMaxLine = 4095;

@@ -11,7 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 
 VideoWriter::~VideoWriter() {
     release();

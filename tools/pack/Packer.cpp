@@ -11,7 +11,7 @@
 
 #include <zip.h>
 
-#include "archive/ArchiveReader.h"
+#include "io/ArchiveReader.h"
 
 namespace {
 

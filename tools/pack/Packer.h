@@ -1,5 +1,5 @@
 // Building the data archive: every input file is stored under its base name, deflated and
-// encrypted with AES-256, in a ZIP file that the archive reader (archive/ArchiveReader.h) reads.
+// encrypted with AES-256, in a ZIP file that the archive reader (io/ArchiveReader.h) reads.
 // Used by the tork-pack tool and its tests; one thread.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/ArchiveSettings.h"
+#include "io/ArchiveSettings.h"
 #include "tools/pack/Packer.h"
 
 namespace {

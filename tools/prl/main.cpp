@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "engine/PresetRecords.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 #include "tools/prl/PrlText.h"
 
 namespace {

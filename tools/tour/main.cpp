@@ -24,7 +24,7 @@
 
 #include "app/DemoRecorder.h"
 #include "engine/PresetRecords.h"
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // DataFile: disk and memory streams, little-endian items, the archive fallback.
 // Used by one thread at a time; the lookup hook is installed before any loading starts.
-#include "gfx/DataFile.h"
+#include "io/DataFile.h"
 
 #include <cstring>
 

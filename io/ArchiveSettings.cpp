@@ -1,5 +1,5 @@
 // The archive password setting (see ArchiveSettings.h).
-#include "archive/ArchiveSettings.h"
+#include "io/ArchiveSettings.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,5 +1,5 @@
 // Whole-file writes through a temporary file and a rename (see FileWrite.h).
-#include "gfx/FileWrite.h"
+#include "io/FileWrite.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // ArchiveReader.h). libzip decrypts (ZIP AES-256), inflates and checks the CRC-32 or the
 // authentication code while the member is read to its end; the CRC-32 is compared once more
 // over the bytes handed out. Any thread.
-#include "archive/ArchiveReader.h"
+#include "io/ArchiveReader.h"
 
 #include <algorithm>
 #include <cctype>
