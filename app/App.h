@@ -28,6 +28,8 @@ class FrameReadback;
 class HostWindow;
 class RenderWindow;
 class ControlWindow;
+class DemoRecorder;
+class DemoTransport;
 
 // What the command line adds around the show (the show itself needs none of it).
 struct RunOptions {
@@ -98,6 +100,31 @@ public:
     // swap, bank/set/layer selection, preset save/load/undo, mute, input gain, overlay switch).
     void handleLoopKeys(int32_t dt);
     void pushFrameTick(uint32_t now);
+    // ---- The performance mode's actions: what its keys do, one function each. The keys and
+    // the remote front ends call these, so a command has the same result as its key. Main
+    // thread. Numbers out of range are ignored.
+    void selectLayer(int index);          // layer 0..7 becomes the current one (keys 1..8)
+    void toggleLayerMute(int index);      // Ctrl+1..8
+    void swapLayers(int a, int b);        // hold one digit, press another
+    void selectBank(int bank);            // Ctrl+Shift+0..9
+    void selectSet(int set);              // Shift+0..9
+    // F1..F8 (f = 0..7) on the current layer's side, bank and set: load, save (Ctrl), and F12.
+    void loadSet(int f);
+    void saveSet(int f);
+    void undoSet();
+    void stepMidiDevice(int input);       // Ctrl+Space (input 0), Shift+Space (input 1)
+    void stepMainSourceMode();            // Tab
+    void toggleOverlay();                 // the overlay key
+    // Input gain: set outright (clamped as the keys clamp it), nudged by Page Up/Down held for
+    // `dt` ms in `direction` (+1 up, -1 down), or calibrated so the latest peak reads 64.
+    void setInputGain(double gain);
+    void nudgeInputGain(double direction, int32_t dt);
+    void calibrateInputGain();
+    // F9 and F11: start or stop recording a take, start or stop playing it (at loop time
+    // `loopElapsedMs`). False when the recorder is not running (outside the performance mode).
+    bool toggleRecording();
+    bool togglePlayback();
+
     void drawLayers(int32_t t);
     void shutdown();
     // Once per frame before the modulation sources update: the live inputs' stand-ins deliver
@@ -183,6 +210,11 @@ public:
     MusicPlayer* music = nullptr;
     // The live inputs' stand-ins and the source trace; made by openLiveInputs.
     std::shared_ptr<LiveInputFeeds> liveFeeds;
+    // The performance mode's take recorder and its transport; made by interactiveLoop.
+    std::unique_ptr<DemoRecorder> demo;
+    std::unique_ptr<DemoTransport> transport;
+    // The performance loop's time of the current frame (ms since its start).
+    int32_t loopElapsedMs = 0;
 
 private:
     void waitForLoading();

@@ -5,7 +5,6 @@
 // loop polls the joystick and steps the MIDI inputs on Ctrl+Space and Shift+Space.
 #include <chrono>
 #include <cstdio>
-#include <utility>
 
 #include "app/App.h"
 #include "app/DemoRecorder.h"
@@ -35,100 +34,77 @@ void App::handleLoopKeys(int32_t dt) {
     auto held = [&](int vk) { return keys.keyDown[vk] != 0; };
     auto pressed = [&](int vk) { return keys.keyPressed[vk] != 0; };
 
-    if (pressed(VK_TAB)) {
-        mainSourceMode += 1;
-        if (mainSourceMode > 7) mainSourceMode = 0;
-    }
+    if (pressed(VK_TAB)) stepMainSourceMode();
 
-    if (held(VK_CONTROL) && keys.takePressed(VK_SPACE) && midi[0] != nullptr) {
-        midi[0]->open(midi[0]->device + 1);
-    }
-    if (held(VK_SHIFT) && keys.takePressed(VK_SPACE) && midi[1] != nullptr) {
-        midi[1]->open(midi[1]->device + 1);
-    }
+    if (held(VK_CONTROL) && keys.takePressed(VK_SPACE)) stepMidiDevice(0);
+    if (held(VK_SHIFT) && keys.takePressed(VK_SPACE)) stepMidiDevice(1);
 
     // Holding one digit and pressing another swaps the two layers.
     for (int a = 1; a <= 8; ++a) {
         if (!held('0' + a)) continue;
         for (int b = 1; b <= 8; ++b) {
             if (b == a || !pressed('0' + b)) continue;
-            std::swap(layers[a - 1], layers[b - 1]);
+            swapLayers(a - 1, b - 1);
             keys.keyPressed['0' + a] = 0;
             keys.keyPressed['0' + b] = 0;
         }
     }
 
-    const int side = currentLayer / 4;
     const bool ctrl = held(VK_CONTROL), shift = held(VK_SHIFT);
     if (ctrl && shift) {
         for (int d = 0; d <= 9; ++d) {
-            if (keys.takePressed('0' + d)) currentBank = d;
+            if (keys.takePressed('0' + d)) selectBank(d);
         }
     } else if (ctrl) {
         for (int f = 0; f < 8; ++f) {
-            if (keys.takePressed(VK_F1 + f)) {
-                // A full or read-only presets folder: one line, the previous file stays and
-                // the performance goes on.
-                if (!presets.saveSide(side, f)) {
-                    std::fprintf(stderr, "cannot write %s: the preset is not saved\n",
-                                 presets.presetPath(side, currentBank, currentSet, f).c_str());
-                }
-                if (controlWindow) controlWindow->presetSaved(f);
-            }
+            if (keys.takePressed(VK_F1 + f)) saveSet(f);
         }
         for (int d = 1; d <= 8; ++d) {
-            if (keys.takePressed('0' + d) && layers[d - 1] != nullptr) layers[d - 1]->toggleMute();
+            if (keys.takePressed('0' + d)) toggleLayerMute(d - 1);
         }
     } else if (shift) {
         for (int d = 0; d <= 9; ++d) {
-            if (keys.takePressed('0' + d)) currentSet = d;
+            if (keys.takePressed('0' + d)) selectSet(d);
         }
     } else {
-        for (int d = 1; d <= 8; ++d) {
-            if (keys.takePressed('0' + d)) currentLayer = d - 1;
-        }
+        // The F-keys act on the side of the layer that was current before this frame's digit
+        // keys, so they go first.
         for (int f = 0; f < 8; ++f) {
-            if (keys.takePressed(VK_F1 + f)) {
-                presets.loadSide(side, f);
-                if (controlWindow) controlWindow->presetLoaded(f);
-            }
+            if (keys.takePressed(VK_F1 + f)) loadSet(f);
         }
-        if (keys.takePressed(VK_F12)) presets.undoSide(side);
+        if (keys.takePressed(VK_F12)) undoSet();
+        for (int d = 1; d <= 8; ++d) {
+            if (keys.takePressed('0' + d)) selectLayer(d - 1);
+        }
     }
 
     // Input gain: both Page keys at once calibrate it so that the latest peak reads 64.
     if (audio != nullptr && (held(VK_PRIOR) || held(VK_NEXT))) {
         if (pressed(VK_PRIOR) && pressed(VK_NEXT)) {
-            double peak = audio->peakDeviation;
-            audio->peakDeviation = 0;
-            if (peak < 0.001) peak = 0.001;
-            audio->gain = 64.0 / (peak / audio->gain);
+            calibrateInputGain();
             keys.keyPressed[VK_PRIOR] = 0;
             keys.keyPressed[VK_NEXT] = 0;
         } else {
-            const double direction = held(VK_NEXT) ? -1.0 : 1.0;
-            audio->gain += direction * dt * (audio->gain + 0.1) * 0.001;
+            nudgeInputGain(held(VK_NEXT) ? -1.0 : 1.0, dt);
         }
-        // Also catches a gain of 0 calibrated to 0 (or NaN) above.
-        if (!(audio->gain >= 0.0001)) audio->gain = 0.0001;
     }
 
-    if (keys.takePressed(VK_OEM_2)) debugOn = !debugOn;
+    if (keys.takePressed(VK_OEM_2)) toggleOverlay();
 }
 
 void App::interactiveLoop() {
-    DemoRecorder demo(this);
-    DemoTransport transport(demo);
+    demo = std::make_unique<DemoRecorder>(this);
+    transport = std::make_unique<DemoTransport>(*demo);
     if (!options.playDemoPath.empty()) {
-        demo.path = options.playDemoPath;
-        if (!demo.load() || demo.snapshotCount() == 0) {
+        demo->path = options.playDemoPath;
+        if (!demo->load() || demo->snapshotCount() == 0) {
             std::fprintf(stderr, "cannot play %s: no recorded performance in it\n",
                          options.playDemoPath.c_str());
             window->errorReported = true;
             window->quitRequested = 1;
         }
-        transport.startPlayback(0);
-        demo.path = "demodata.prd";  // recording keys write the usual file
+        transport->startPlayback(0);
+        demo->path = "demodata.prd";  // recording keys write the usual file
     }
     KeyScriptPlayer script(options.keyScript);
 
@@ -148,6 +124,7 @@ void App::interactiveLoop() {
             const int32_t now = static_cast<int32_t>(platform::ticks() - startTick);
             const int32_t dt = now - elapsed;
             elapsed = now;
+            loopElapsedMs = elapsed;
             stepLiveInputs(elapsed);
             sources.update();
             traceSources(elapsed);
@@ -156,10 +133,10 @@ void App::interactiveLoop() {
                 layers[currentLayer]->handleKeys();
             }
             handleLoopKeys(dt);
-            if (window->takePressed(kRecordKey)) transport.toggleRecording(elapsed);
-            if (window->takePressed(kPlayKey)) transport.togglePlayback(elapsed);
+            if (window->takePressed(kRecordKey)) toggleRecording();
+            if (window->takePressed(kPlayKey)) togglePlayback();
             for (int& latch : window->keyPressed) latch = 0;
-            transport.step(elapsed);
+            transport->step(elapsed);
 
             drawLayers(elapsed);
             captureScreen(25);
@@ -185,6 +162,6 @@ void App::interactiveLoop() {
         window->pumpMessages();
         if (controlWindow) controlWindow->pumpMessages();
     }
-    if (transport.state() == DemoTransport::State::Recording) transport.toggleRecording(elapsed);
+    if (transport->state() == DemoTransport::State::Recording) transport->toggleRecording(elapsed);
     if (!options.screenshotPath.empty()) writeScreenshot();
 }

@@ -1,0 +1,97 @@
+// The performance mode's actions, one function each: what its keys do to the layers, the preset
+// library, the MIDI inputs, the input gain, the overlay and the take recorder. The loop's key
+// handling and the remote front ends both call these (main thread).
+#include <cstdio>
+#include <utility>
+
+#include "app/App.h"
+#include "app/DemoRecorder.h"
+#include "app/window/ControlWindow.h"
+#include "engine/Layer.h"
+#include "input/AudioAnalyzer.h"
+#include "input/MidiInput.h"
+
+namespace {
+bool validLayer(int index) { return index >= 0 && index < 8; }
+bool validPreset(int f) { return f >= 0 && f < 8; }
+}  // namespace
+
+void App::selectLayer(int index) {
+    if (validLayer(index)) currentLayer = index;
+}
+
+void App::toggleLayerMute(int index) {
+    if (validLayer(index) && layers[index] != nullptr) layers[index]->toggleMute();
+}
+
+void App::swapLayers(int a, int b) {
+    if (validLayer(a) && validLayer(b) && a != b) std::swap(layers[a], layers[b]);
+}
+
+void App::selectBank(int bank) {
+    if (bank >= 0 && bank <= 9) currentBank = bank;
+}
+
+void App::selectSet(int set) {
+    if (set >= 0 && set <= 9) currentSet = set;
+}
+
+void App::loadSet(int f) {
+    if (!validPreset(f)) return;
+    presets.loadSide(currentLayer / 4, f);
+    if (controlWindow) controlWindow->presetLoaded(f);
+}
+
+void App::saveSet(int f) {
+    if (!validPreset(f)) return;
+    const int side = currentLayer / 4;
+    // A full or read-only presets folder: one line, the previous file stays and the performance
+    // goes on.
+    if (!presets.saveSide(side, f)) {
+        std::fprintf(stderr, "cannot write %s: the preset is not saved\n",
+                     presets.presetPath(side, currentBank, currentSet, f).c_str());
+    }
+    if (controlWindow) controlWindow->presetSaved(f);
+}
+
+void App::undoSet() { presets.undoSide(currentLayer / 4); }
+
+void App::stepMidiDevice(int input) {
+    if ((input == 0 || input == 1) && midi[input] != nullptr) {
+        midi[input]->open(midi[input]->device + 1);
+    }
+}
+
+void App::stepMainSourceMode() {
+    mainSourceMode += 1;
+    if (mainSourceMode > 7) mainSourceMode = 0;
+}
+
+void App::toggleOverlay() { debugOn = !debugOn; }
+
+void App::setInputGain(double gain) {
+    if (audio == nullptr) return;
+    // Also catches a gain of 0 (or NaN).
+    audio->gain = gain >= 0.0001 ? gain : 0.0001;
+}
+
+void App::nudgeInputGain(double direction, int32_t dt) {
+    if (audio == nullptr) return;
+    setInputGain(audio->gain + direction * dt * (audio->gain + 0.1) * 0.001);
+}
+
+void App::calibrateInputGain() {
+    if (audio == nullptr) return;
+    double peak = audio->peakDeviation;
+    audio->peakDeviation = 0;
+    if (peak < 0.001) peak = 0.001;
+    setInputGain(64.0 / (peak / audio->gain));
+}
+
+bool App::toggleRecording() {
+    return transport != nullptr && transport->toggleRecording(loopElapsedMs);
+}
+
+bool App::togglePlayback() {
+    return transport != nullptr && transport->togglePlayback(loopElapsedMs);
+}
