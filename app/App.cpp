@@ -56,6 +56,12 @@ void logStartup(const char* step) {
                       .count());
 }
 
+// The sines' clock (main thread): the tick count, counted from the start of the run in a
+// fixed-step run so that the same run gives the same sines whenever it is made; a live run
+// reads the real tick count as designed.
+uint32_t sineOrigin = 0;
+uint32_t sineTicks() { return platform::ticks() - sineOrigin; }
+
 void reportArchiveProblem(const std::string& problem) {
     static std::mutex mutex;
     static std::set<std::string> told;
@@ -78,7 +84,8 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     engine.tablet = &window->tablet;
     engine.sources = &sources;
     engine.mainSourceMode = &mainSourceMode;
-    engine.tickCount = platform::ticks;
+    sineOrigin = platform::fixedStep() > 0 ? platform::ticks() : 0;
+    engine.tickCount = sineTicks;
     engine.random = std::rand;
     theEngine = &engine;
 

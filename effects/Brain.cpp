@@ -13,6 +13,7 @@
 #include "gfx/ImageLoaders.h"
 #include "gfx/LoaderJob.h"
 #include "gfx/ScreenPasses.h"
+#include "gfx/StandardClear.h"
 
 int brainParity = 0;
 
@@ -70,6 +71,7 @@ void Brain::load(int32_t, int32_t, int32_t) {
 
 void Brain::render(ParamBlock& block) {
     if (!loaded) return;  // nothing drawn, not even the clear
+    standardClear(block);
     brainParity = 1 - brainParity;
 
     glDisable(GL_TEXTURE_2D);

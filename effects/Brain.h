@@ -28,8 +28,9 @@ class Brain : public Effect, public EffectLoader {
 
     int id() const override { return 15; }
     std::string name() const override { return "Brain"; }
-    // Nothing at all (not even the standard clear) before the load. Draws every second slice,
-    // even and odd ones on alternate frames; ends with resetState() and additive blending on.
+    // Nothing at all (not even the standard clear) before the load; afterwards the standard
+    // clear, then every second slice, even and odd ones on alternate frames; ends with
+    // resetState() and additive blending on.
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
     // Loader thread, loader context current: the 110 slices, pausing after each.

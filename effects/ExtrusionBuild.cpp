@@ -196,22 +196,24 @@ double tubeReach(double t11) {
 void buildTube(QuadStore& store, const TubeSteering& s, const SteeringInput& in, double reach) {
     store.clear();
     constexpr double kRingStep = 70, kRadius = 45;
-    // The rings' centres and axes along the path: each segment turns by the pen's offset from
-    // the middle of the tablet plus slow bends that travel along the tube.
-    V3 centres[kTubeRings], axes[kTubeRings];
+    // The rims between the rings: 15 rings of quads lie between 16 rims along the path. Each
+    // segment turns by the pen's offset from the middle of the tablet plus slow bends that
+    // travel along the tube.
+    constexpr int kRims = kTubeRings + 1;
+    V3 centres[kRims], axes[kRims];
     const double bendX = 0.4 * (in.tabletX - 0.5), bendY = 0.4 * (in.tabletY - 0.5);
     V3 c = {0, 0, 0};
-    for (int k = 0; k < kTubeRings; ++k) {
+    for (int k = 0; k < kRims; ++k) {
         const double a = s.yaw + k * bendX + 0.35 * std::sin(0.4 * k + 0.0007 * s.travel);
         const double b = s.pitch + k * bendY + 0.3 * std::sin(0.3 * k + 0.0011 * s.travel);
         axes[k] = {std::sin(a) * std::cos(b), std::sin(b), -std::cos(a) * std::cos(b)};
         centres[k] = c;
         c = c + kRingStep * axes[k];
     }
-    // Centre the tube on its middle ring.
-    const V3 middle = centres[kTubeRings / 2];
-    V3 ring[kTubeRings][kTubeSides];
-    for (int k = 0; k < kTubeRings; ++k) {
+    // Centre the tube on its middle rim.
+    const V3 middle = centres[kRims / 2];
+    V3 ring[kRims][kTubeSides];
+    for (int k = 0; k < kRims; ++k) {
         const V3 up = std::fabs(axes[k].y) < 0.9 ? V3{0, 1, 0} : V3{1, 0, 0};
         const V3 u = unit(cross(axes[k], up)), v = cross(u, axes[k]);
         for (int m = 0; m < kTubeSides; ++m) {
@@ -221,7 +223,7 @@ void buildTube(QuadStore& store, const TubeSteering& s, const SteeringInput& in,
         }
     }
     store.tag = 0;
-    for (int k = 0; k + 1 < kTubeRings; ++k) {
+    for (int k = 0; k < kTubeRings; ++k) {
         for (int m = 0; m < kTubeSides; ++m) {
             const int n = (m + 1) % kTubeSides;
             // Wound so that the quad faces away from the axis.

@@ -50,9 +50,24 @@ void setMaterial(const float colour[4]) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 24);
 }
 
+// The material GL starts with: ambient (0.2, 0.2, 0.2, 1), diffuse (0.8, 0.8, 0.8, 1), no
+// specular highlight, no emission. The city is lit in it, its tags coloured by the light alone.
+void setDefaultMaterial() {
+    static const float kAmbient[4] = {0.2f, 0.2f, 0.2f, 1};
+    static const float kDiffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+    static const float kNone[4] = {0, 0, 0, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kAmbient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, kDiffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, kNone);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, kNone);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
+}
+
 // The state every variant draws in: depth test and writes, back faces culled, no blending,
-// flat shading, no texturing, no colour material.
+// flat shading, no texturing, no colour material. The lighting state as it came in (material,
+// light 0, light model) is saved, to be given back by endSceneState().
 void beginSceneState() {
+    glPushAttrib(GL_LIGHTING_BIT);
     resetState();
     glDisable(GL_BLEND);
     glShadeModel(GL_FLAT);
@@ -62,9 +77,11 @@ void beginSceneState() {
     glLineWidth(1);
 }
 
-// Fog, lighting, texture generation, normalising and the arrays off again; the state of
+// The lighting state of beginSceneState() back (the scenes' materials and lights stay with
+// them); fog, lighting, texture generation, normalising and the arrays off again; the state of
 // resetState().
 void endSceneState() {
+    glPopAttrib();
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);
     glDisable(GL_LIGHT0);
@@ -262,7 +279,7 @@ void ExtrusionScene::renderCity(ParamBlock& block) {
     // The eye rides between the city and its mirror image above.
     glTranslated(0, -50, 0);
     glRotated(city.heading * 57.29578, 0, 1, 0);
-    setMaterial(kWhite.v);
+    setDefaultMaterial();
 
     static const float kTagColours[3][4] = {{1, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 0, 1}};
     glLineWidth(4);

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "engine/ParamBlock.h"
 #include "gfx/ImageLoaders.h"
@@ -101,7 +100,7 @@ void FractalZoom::load(int32_t, int32_t set, int32_t) {
     std::vector<std::unique_ptr<Texture>> images(info.last - info.first + 1);
     for (int number = info.first; number <= info.last; ++number) {
         if (loaderJobsStopping()) break;  // the program ends: the rest stays absent
-        std::this_thread::sleep_for(kImagePause);
+        pauseBetweenLoaderFiles(kImagePause);
         std::unique_ptr<Texture> image = loadPngTexture(fractalImagePath(set, number), 2);
         if (image) image->setRepeat(false);
         images[number - info.first] = std::move(image);
@@ -120,12 +119,14 @@ void FractalZoom::load(int32_t, int32_t set, int32_t) {
 }
 
 void FractalZoom::render(ParamBlock& block) {
-    std::lock_guard<std::mutex> lock(setLock);
+    // The set is asked for outside the set lock: a fixed-step run waits for the load right here,
+    // and the load takes the lock to swap its set in.
     const int wanted = fractalWantedSet(block.slots[14].choice, block.slots[14].count);
-    if (wanted + 1 != shownSet && !busy) {
+    if (wanted + 1 != currentSet() && !busy) {
         busy = true;
         if (startLoaderJob(this, 0, wanted, 0) == nullptr) busy = false;
     }
+    std::lock_guard<std::mutex> lock(setLock);
     if (shownSet != 0) draw(block);
 }
 

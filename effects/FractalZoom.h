@@ -24,7 +24,8 @@ class FractalZoom : public Effect, public EffectLoader {
     int id() const override { return 4; }
     std::string name() const override { return "FractalZoom"; }
     // Starts loading the set slot 14 asks for when it is not the one shown and no load is under
-    // way; then draws the shown set, if any. Clears only the depth buffer. Leaves depth test,
+    // way (a fixed-step run waits for that load, so the set shows from this frame on); then
+    // draws the shown set, if any. Clears only the depth buffer. Leaves depth test,
     // depth writes and culling on, blending and texturing as the blend mode left them.
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;

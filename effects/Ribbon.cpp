@@ -127,7 +127,10 @@ void Ribbon::load(int32_t, int32_t, int32_t) {
 }
 
 void Ribbon::render(ParamBlock& block) {
-    if (!loaded || library.empty()) return;  // nothing drawn, not even the clear
+    if (!loaded) return;  // nothing drawn, not even the clear
+    glClearColor(0, 0, 0, 0);
+    standardClear(block);
+    if (library.empty()) return;  // no drawing to show: the layer stays cleared
 
     // The drawing and how much of it shows. A set without a readable drawing shows nothing.
     std::vector<int> filesPerSet;
@@ -138,8 +141,6 @@ void Ribbon::render(ParamBlock& block) {
         current = library[choice.set][choice.file];
         strokeIndex = static_cast<int>(current.pointCounts.size()) - 1;
     }
-    glClearColor(0, 0, 0, 0);
-    standardClear(block);
     const ParamSlot* s = block.slots;
     const double rx = transformValue(s[13]), ry = transformValue(s[14]), rz = transformValue(s[15]);
     const double tx = -transformValue(s[16]), ty = -transformValue(s[17]),

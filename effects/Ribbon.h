@@ -28,7 +28,8 @@ class Ribbon : public Effect, public EffectLoader {
 
     int id() const override { return 24; }
     std::string name() const override { return "RIBBON"; }
-    // Nothing at all before the load, or when no set was found. Ends with resetState().
+    // Nothing at all before the load. Once loaded, the standard clear; then nothing more when no
+    // set was found or the chosen set has no readable drawing. Ends with resetState().
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
     // Loader thread: counts the sets and reads every file of each (no GL work).

@@ -28,12 +28,14 @@ void holdBlendIntegral(ParamSlot& slot) {
     const double a = slot.slider2;
     const double b = slot.slider1;
     if (a == 0) return;
-    // kIntegralScale x the switched-on reading.
+    // kIntegralScale x the switched-on reading. Past the limit the integral goes back to
+    // 1000 / a - 1000 b (-1000 / a - 1000 b below it): the reading is then exactly 1 (-1) when
+    // slider2 is 1 or slider1 is 0, and b + 1 - a b (-(1 + a b) + b) otherwise.
     const double reach = slot.double2 * a + kIntegralScale * b;
     if (reach > kIntegralScale) {
-        slot.double2 = (kIntegralScale - kIntegralScale * b) / a;
+        slot.double2 = kIntegralScale / a - kIntegralScale * b;
     } else if (reach < -kIntegralScale) {
-        slot.double2 = (-kIntegralScale - kIntegralScale * b) / a;
+        slot.double2 = -kIntegralScale / a - kIntegralScale * b;
     }
 }
 

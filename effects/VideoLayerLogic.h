@@ -34,9 +34,10 @@ int64_t videoSlotSelector(const ParamSlot& slot);
 // slider2^2 x input; with it on the quantity drifts with the integrated input.
 double videoSlotReading(const ParamSlot& slot);
 
-// Keeps the integral of the "blend" slot where its switched-on reading stays within -1 .. 1:
-// a reading above 1 (below -1) puts the integral back to where the reading is exactly 1 (-1).
-// A slot whose slider2 is 0 is left alone (its integral does not move the reading).
+// Holds the integral of the "blend" slot (a = slider2, b = slider1): when its switched-on reading
+// passes 1 (a x double2 + 1000 b > 1000), double2 becomes 1000 / a - 1000 b; below -1 it becomes
+// -1000 / a - 1000 b. With a = 1 or b = 0 that is where the reading is exactly 1 (-1). A slot
+// whose slider2 is 0 is left alone (its integral does not move the reading).
 void holdBlendIntegral(ParamSlot& slot);
 
 // The rotation of the "rot z" slot in degrees: double1 x slider2 x 0.1 + slider1.

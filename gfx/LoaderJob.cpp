@@ -12,6 +12,7 @@
 
 #include "gl/GlHost.h"
 #include "engine/Effect.h"
+#include "platform/Clock.h"
 #include "platform/Platform.h"
 
 std::atomic<bool> loaderJobsReady{false};
@@ -84,20 +85,26 @@ LoaderJob* startLoaderJob(EffectLoader* target, int32_t a, int32_t b, int32_t c)
     job->a = a;
     job->b = b;
     job->c = c;
-    job->whileRunning = loaderJobsReady;
-    // The thread is started under the table's lock, so it cannot leave the table before it has
-    // entered it; a thread that cannot be created leaves nothing counted.
-    std::lock_guard<std::mutex> lock(tableLock);
-    if (jobCount >= kMaxJobs) return nullptr;  // the table is full: nothing is started
-    try {
-        job->thread = threadStarter.load()(job);
-    } catch (const std::system_error& error) {
-        std::fprintf(stderr, "cannot start a loader thread: %s\n", error.what());
-        return nullptr;
+    // A load started while a fixed-step run draws its frames is waited for here, so the frame
+    // it shows up in follows the run's clock, not how long the load takes.
+    const bool waited = loaderJobsReady && platform::fixedStep() > 0;
+    job->whileRunning = loaderJobsReady && !waited;
+    {
+        // The thread is started under the table's lock, so it cannot leave the table before it
+        // has entered it; a thread that cannot be created leaves nothing counted.
+        std::lock_guard<std::mutex> lock(tableLock);
+        if (jobCount >= kMaxJobs) return nullptr;  // the table is full: nothing is started
+        try {
+            job->thread = threadStarter.load()(job);
+        } catch (const std::system_error& error) {
+            std::fprintf(stderr, "cannot start a loader thread: %s\n", error.what());
+            return nullptr;
+        }
+        job->index = jobCount;
+        table[jobCount++] = job;
+        allJobs.push_back(std::move(owned));
     }
-    job->index = jobCount;
-    table[jobCount++] = job;
-    allJobs.push_back(std::move(owned));
+    if (waited && job->thread.joinable()) job->thread.join();
     return job;
 }
 

@@ -3,8 +3,9 @@
 // context current, then leaves the job table; the application waits for the table to empty
 // before the show starts. Jobs are started on the main thread, at start-up from effect
 // constructors and later while the program runs (FractalZoom's image sets): a job started after
-// the ready flag is set loads at once, and the main thread never waits for it. The table is
-// shared by the main thread and the loader threads under one lock.
+// the ready flag is set loads at once, and the main thread never waits for it, except in a
+// fixed-step run, where it waits for the load before drawing on so that the run repeats. The
+// table is shared by the main thread and the loader threads under one lock.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -29,7 +30,8 @@ struct LoaderJob {
     int32_t a = 0, b = 0, c = 0;     // handed to target->load(a, b, c)
     std::atomic<bool> ended{false};  // the thread body has returned: joining does not block
     // Started after loading began, while the program draws frames: its loader pauses between
-    // files to leave the drawing thread room.
+    // files to leave the drawing thread room. False for a job the main thread waits for (a
+    // fixed-step run), which nothing draws beside.
     bool whileRunning = false;
     std::thread thread;
 };
@@ -47,7 +49,9 @@ using LoaderThreadStarter = std::thread (*)(LoaderJob* job);
 void setLoaderThreadStarter(LoaderThreadStarter starter);
 
 // Registers a job for `target` with the arguments a, b, c in the table and starts its thread
-// (main thread; never blocks on a running load). The job calls target->load(a, b, c) between
+// (main thread). Never blocks on a running load, except that with the fixed-step clock on
+// (platform::fixedStep() > 0) a job started after loaderJobsReady is waited for: it has loaded
+// and left the table when this returns, so the caller must not hold a lock its load() takes. The job calls target->load(a, b, c) between
 // acquireContext() and releaseContext() of `theGlHost` (without a GL host, load()
 // runs without a context); load() must not take the lock itself. Before that, still without the
 // lock, it calls prepare(a, b, c) of a StagedLoader, so the decoding of several jobs runs side by side.

@@ -60,7 +60,7 @@ void PointCloud::sampleMesh(Ob3Mesh& mesh, double density, double jitter) {
     mesh.sortFacesByDepth();
     const std::vector<float>& p = mesh.positions;
     for (int f : mesh.faceOrder) {
-        if (full()) return;
+        if (exhausted()) return;
         const MeshFace& face = mesh.faces[static_cast<size_t>(f)];
         sampleTriangle(&p[static_cast<size_t>(face.i0) * 3], &p[static_cast<size_t>(face.i1) * 3],
                        &p[static_cast<size_t>(face.i2) * 3], density, jitter);
@@ -93,7 +93,9 @@ void PointCloud::fillBetween(const double* a0, const double* a1, double la, cons
     const double n = (la + lb) * u / 100;
     if (n <= 0) return;
     const double step = 1 / n;
-    for (double t = step / 2; t < 1 && !full(); t += step) {
+    // A row that does not advance t (an infinite or huge n) still uses up the bound.
+    for (double t = step / 2; t < 1 && !exhausted(); t += step) {
+        stepsLeft -= 1;
         const double f = u + jitter * ((nextRandom() % 1000) - 500) / 500.0;
         double s[3], e[3];
         lerp(a0, a1, t, s);
@@ -107,6 +109,8 @@ void PointCloud::fillSegment(const double* s, const double* e, double f) {
     if (m <= 0) return;
     const double step = 1 / m;
     for (double t = step / 2; t < 1; t += step) {
+        if (stepsLeft <= 0) return;
+        stepsLeft -= 1;
         double q[3];
         lerp(s, e, t, q);
         if (!append({static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]),

@@ -18,24 +18,37 @@ class PointCloud {
   public:
     static constexpr int kFirstCapacity = 1000;
     static constexpr uint32_t kWhite = 0xFFFFFF;
-    // The most points a cloud holds. A density driven very high (or infinite) by a slot would
-    // otherwise fill all memory or never finish a row; sampling stops adding points there.
-    static constexpr int kMaxPoints = 1 << 21;
+    // The bound on one sampling's work, so that any density or jitter a slot gives (up to
+    // infinite) makes a frame in bounded time. kMaxPoints: the most points a cloud holds, about
+    // a quarter of a million, which its one user draws as sprites in about a second on the
+    // software renderer (a window of 800 x 600 is covered many times over long before). kMaxSteps:
+    // the most rows and points one sampling walks through, counting the rows that add nothing
+    // (an infinite density makes rows that never advance).
+    static constexpr int kMaxPoints = 1 << 18;
+    static constexpr int64_t kMaxSteps = int64_t{1} << 20;
 
     PointCloud();
     virtual ~PointCloud() = default;
 
-    void clear() { pointCount = 0; }
+    // Empties the cloud (the arrays are kept) and gives the next sampling its full work bound.
+    void clear() {
+        pointCount = 0;
+        stepsLeft = kMaxSteps;
+    }
     // Stores `point` at pointCount; grows first when pointCount >= capacity - 1. False (nothing
     // stored) once the cloud holds kMaxPoints.
     bool append(const CloudPoint& point);
     bool full() const { return pointCount >= kMaxPoints; }
+    // True once the sampling since the last clear() has used its work bound (or filled the
+    // cloud): it adds nothing more.
+    bool exhausted() const { return full() || stepsLeft <= 0; }
     // Fills the cloud from the mesh's current positions: sorts the mesh's faces by depth and
     // covers each face, in that order, with rows of points (density: points per 50 units along a
     // row and rows per 100 units of the two chosen edges; jitter: the spread of the density from
-    // face to face and from row to row).
+    // face to face and from row to row). Stops where the work bound runs out (see kMaxSteps).
     void sampleMesh(Ob3Mesh& mesh, double density, double jitter);
-    // The face step of sampleMesh for one triangle (a face with an edge of length 0 adds nothing).
+    // The face step of sampleMesh for one triangle (a face with an edge of length 0 adds nothing);
+    // it draws on the work bound left since the last clear().
     void sampleTriangle(const float* p0, const float* p1, const float* p2, double density,
                         double jitter);
     // order = 0 .. pointCount - 1, stably sorted by ascending trunc(z x 256): far points first
@@ -63,4 +76,5 @@ class PointCloud {
     void fillSegment(const double* s, const double* e, double f);
 
     std::minstd_rand random{1};
+    int64_t stepsLeft = kMaxSteps;  // rows and points the sampling may still walk through
 };

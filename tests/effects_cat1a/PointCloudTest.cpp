@@ -96,6 +96,57 @@ TEST(PointCloudSampling, FacesThatAddNothing) {
     }
 }
 
+TEST(PointCloudSampling, AnyDensityOrJitterEndsWithinTheWorkBound) {
+    // Slot values far beyond any picture: the sampling returns, with at most kMaxPoints points.
+    // An infinite density on edges that start together in i0 makes rows that never advance and
+    // add nothing (each starts and ends in i0); they end on the work bound, not on a full cloud.
+    const double inf = std::numeric_limits<double>::infinity();
+    const float o[3] = {0, 0, 0}, x[3] = {300, 0, 0}, y[3] = {0, 100, 0}, r[3] = {100, 0, 0},
+                u[3] = {0, 100, 0};
+    const struct {
+        const char* what;
+        const float *p0, *p1, *p2;
+        double density, jitter;
+    } cases[] = {
+        {"infinite density, edges starting in i0", o, x, y, inf, 0},
+        {"infinite jitter, edges starting in i0", o, x, y, 1, inf},
+        {"infinite density and jitter", o, x, y, inf, inf},
+        {"density 3e5 (slot 19 at 1e6)", o, x, y, 3e5, 0},
+        {"density 1e300, edges meeting in i2", o, r, u, 1e300, 0},
+        {"jitter 1e300", o, r, u, 1, 1e300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PointCloud cloud;
+        cloud.sampleTriangle(c.p0, c.p1, c.p2, c.density, c.jitter);
+        EXPECT_LE(cloud.pointCount, PointCloud::kMaxPoints);
+        EXPECT_LE(cloud.pointCount, 1 << 18);  // about a second of sprites on llvmpipe
+    }
+
+    // A mesh of many faces at slot 19's 1e6: the bound holds over the whole sampling, and the
+    // next frame's sampling gets the whole bound again.
+    ParsedMesh parsed;
+    for (int f = 0; f < 200; ++f) {
+        const float z = static_cast<float>(-f);
+        parsed.positions.insert(parsed.positions.end(), {0, 0, z, 300, 0, z, 0, 100, z});
+        MeshFace face;
+        face.i0 = 3 * f, face.i1 = 3 * f + 1, face.i2 = 3 * f + 2;
+        parsed.faces.push_back(face);
+    }
+    parsed.vertexCount = 600;
+    Ob3Mesh mesh;
+    mesh.assign(std::move(parsed));
+    PointCloud cloud;
+    for (int frame = 0; frame < 2; ++frame) {
+        cloud.sampleMesh(mesh, 3e5, 0.1);
+        EXPECT_EQ(cloud.pointCount, PointCloud::kMaxPoints) << frame;
+    }
+    cloud.sampleMesh(mesh, inf, 0);
+    EXPECT_LE(cloud.pointCount, PointCloud::kMaxPoints);
+    cloud.sampleMesh(mesh, 1, 0);  // back to a sane density: the whole mesh is sampled again
+    EXPECT_GT(cloud.pointCount, 200);
+}
+
 TEST(PointCloudSampling, JitterSpreadsTheDensityAndRepeatsWithItsSeed) {
     const float p0[3] = {0, 0, 0}, p1[3] = {1000, 0, 0}, p2[3] = {0, 1000, 0};
     PointCloud plain;

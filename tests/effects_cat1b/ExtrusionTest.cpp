@@ -2,6 +2,7 @@
 // the city's heights and steering as tables; and each variant's frames on the offscreen context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -131,6 +132,14 @@ TEST(ExtrusionLogic, TreeGrowthAndQuadCounts) {
     }
 }
 
+TEST(ExtrusionLogic, TheTubeHasFifteenRingsOfEightQuads) {
+    QuadStore store(20000);
+    const SteeringInput in;
+    buildTube(store, TubeSteering{}, in, 1);
+    // 15 x 8 ring quads, then 120 extrusions of four sides each, every third one extruded again.
+    EXPECT_EQ(store.count, 15 * 8 + 120 * 4 + 40 * 4);
+}
+
 TEST(ExtrusionLogic, CityHeightsAndSteering) {
     float bands[32] = {};
     for (int i = 0; i < 32; ++i) bands[i] = static_cast<float>(i);
@@ -257,5 +266,45 @@ TEST(ExtrusionScene, EachVariantDrawsAMovingStructure) {
         scene.render(keep);
         glClearColor(0, 0, 0, 0);
         EXPECT_LT(meanColourDifference(under, readScreen()), 120);
+    }
+}
+
+// The city's tags take the colour of the light alone, in GL's own material: red faces come out
+// red and yellow ones yellow, not lifted towards grey by a white material. A scene drawn before
+// it leaves its material behind neither.
+TEST(ExtrusionScene, CityTagsInTheirLightColours) {
+    testWindow();
+    auto countTags = [](const ScreenPixels& s, int& red, int& yellow) {
+        red = yellow = 0;
+        for (size_t p = 0; p + 3 < s.rgba.size(); p += 4) {
+            const int r = s.rgba[p], g = s.rgba[p + 1], b = s.rgba[p + 2];
+            // Red faces lie flat to the light and come out dark red; lifted by a white
+            // material they would be a pale grey-pink (182, 161, 161).
+            if (r > 30 && 4 * g < 3 * r && 4 * b < 3 * r) ++red;
+            if (r > 90 && g > 90 && b < std::min(r, g) / 3) ++yellow;
+        }
+    };
+    ExtrusionScene tube;
+    tube.variant = 1;
+    tube.instanceName = "ExtrudeTube";
+    ExtrusionScene city;
+    city.instanceName = "ExtrudeCity";
+    ParamBlock block;
+    city.describe(block);
+    block.slots[14].choice = 0;  // constant heights
+    block.slots[15].double1 = 60;
+    for (bool afterTube : {false, true}) {
+        SCOPED_TRACE(afterTube ? "after the tube" : "alone");
+        if (afterTube) {
+            ParamBlock tubeBlock = sceneBlock(tube, 3000);
+            tube.render(tubeBlock);
+        }
+        clearScreen(0, 0, 0);
+        city.render(block);
+        snapshot(std::string("extrude_city_tags") + (afterTube ? "_after_tube" : ""));
+        int red = 0, yellow = 0;
+        countTags(readScreen(), red, yellow);
+        EXPECT_GT(red, 2000);
+        EXPECT_GT(yellow, 2000);
     }
 }

@@ -12,6 +12,7 @@
 #include "effects/FractalZoom.h"
 #include "engine/ParamBlock.h"
 #include "gfx/LoaderJob.h"
+#include "platform/Clock.h"
 #include "tests/support/TestFiles.h"
 
 TEST(FractalZoomLogic, NumSelectsTheSetModuloFifteen) {
@@ -184,4 +185,23 @@ TEST_F(FractalZoomRender, MissingAndDamagedPicturesLeaveAbsentEntries) {
     EXPECT_TRUE(near(readPixel(2, 2), colourOf(13, 0)));
     // Image 4 (innermost) is absent: the centre is a plain (untextured) white square.
     EXPECT_TRUE(near(readPixel(400, 300), {255, 255, 255, 255}));
+}
+
+// In a fixed-step run the set asked for is in by the end of the frame that asks for it, and the
+// next set arrives in the frame that asks for it too, whatever the loads take: the run repeats.
+TEST_F(FractalZoomRender, AFixedStepRunWaitsForTheSetItAsksFor) {
+    writeSet(0);
+    writeSet(1);
+    struct FixedStep {
+        FixedStep() { platform::useFixedStep(40); }
+        ~FixedStep() { platform::useFixedStep(0); }
+    } fixedStep;
+    frame();
+    EXPECT_EQ(effect->currentSet(), 1);
+    EXPECT_FALSE(effect->loading());
+    EXPECT_TRUE(near(readPixel(400, 300), colourOf(0, 4))) << describe(readPixel(400, 300));
+    block.slots[14].choice = 1;
+    frame();
+    EXPECT_EQ(effect->currentSet(), 2);
+    EXPECT_TRUE(near(readPixel(400, 300), colourOf(1, 4))) << describe(readPixel(400, 300));
 }

@@ -1,6 +1,8 @@
 // The layer sets of left bank 2 as the build compiled them into the runtime folder: each loads
 // into four layers of a registry that holds these effects at their catalogue indices, draws a
 // picture that is not blank and moves from frame to frame (the Lotjuke set with the audio bands).
+// Frames are drawn as the layer stack draws them, over the previous frame, so an effect that
+// does not clear builds on what came before.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,12 +88,12 @@ class Bank2LayerSets : public ::testing::Test {
         ASSERT_FALSE(file.failed()) << "preset " << p;
         for (auto& layer : layers) ASSERT_TRUE(loadLayer(*layer, file)) << "preset " << p;
     }
-    // One frame at show time t: the moving sources as the show has them, then every layer.
+    // One frame at show time t over the previous one: the moving sources as the show has them,
+    // then every layer.
     ScreenPixels frame(double t) {
         sources.values[kSourceTime] = 1;
         for (int k = 0; k < 10; ++k) sources.values[128 + k] = std::sin(t / (4096 >> k));
         sources.values[127] = audio.bass * audio.bass * 0.2 / 100;
-        clearScreen(0, 0, 0);
         for (auto& layer : layers) layer->update(t);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
         return readScreen();
@@ -113,6 +115,7 @@ TEST_F(Bank2LayerSets, EverySetShowsItsEffectsMoving) {
     auto* zoom = static_cast<FractalZoom*>(registry->at(22));
     for (int p = 0; p < 5; ++p) {
         loadSet(p);
+        clearScreen(0, 0, 0);
         double t = 1000;
         frame(t);
         // The zoom's set arrives in the background; the drawing goes on meanwhile.
@@ -131,4 +134,25 @@ TEST_F(Bank2LayerSets, EverySetShowsItsEffectsMoving) {
         EXPECT_GT(shareAwayFromMean(first), 0.002) << names[p] << " draws a blank picture";
         EXPECT_GT(meanColourDifference(first, later), 0.2) << names[p] << " does not move";
     }
+}
+
+// Brain as the layer stack draws it: over the previous picture, with nothing clearing between
+// frames. Its standard clear removes the picture it was drawn over, and with its clocks held the
+// same half of the slices gives the same picture every second frame instead of piling up.
+TEST_F(Bank2LayerSets, BrainClearsThePictureBelowEveryFrame) {
+    loadSet(0);
+    ParamBlock* block = layers[0]->currentBlock();
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->effectName, "Brain");
+    for (int s = 10; s <= 12; ++s) block->slots[s].ctr = -1;  // the stack holds still
+    block->slots[10].double2 = 5500;
+    fillScreen(Rgba{200, 120, 40, 255});  // the frame before: a full orange picture
+    double t = 1000;
+    std::vector<ScreenPixels> frames;
+    for (int i = 0; i < 12; ++i) frames.push_back(frame(t += 40));
+    snapshot("bank2-brain-stack");
+    EXPECT_TRUE(near(frames.back().at(5, 5), {0, 0, 0, 255}, 2)) << describe(frames.back().at(5, 5));
+    EXPECT_EQ(maxColourDifference(frames[9], frames[11]), 0);
+    EXPECT_EQ(maxColourDifference(frames[8], frames[10]), 0);
+    EXPECT_GT(shareAwayFromMean(frames[11]), 0.002);
 }

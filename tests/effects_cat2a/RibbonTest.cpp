@@ -307,12 +307,13 @@ TEST_F(RibbonRender, DrawsTheChosenDrawingAsWhiteRibbonsRevealedOverTime) {
 }
 
 TEST_F(RibbonRender, MissingOrDamagedFilesLeaveNothingToDraw) {
-    // No files at all: an empty library and nothing drawn.
+    // No files at all: an empty library and nothing drawn but the standard clear, so the layer
+    // does not freeze the picture it was drawn over.
     start();
     loadNow();
     EXPECT_TRUE(effect->library.empty());
     EXPECT_EQ(drawnPixels(), 0);
-    EXPECT_TRUE(near(readPixel(400, 300), {128, 128, 128, 255}, 2));
+    EXPECT_TRUE(near(readPixel(400, 300), {0, 0, 0, 255}, 2));
     finishLoaderJobs();
     effect.reset();
 
@@ -329,6 +330,7 @@ TEST_F(RibbonRender, MissingOrDamagedFilesLeaveNothingToDraw) {
     EXPECT_TRUE(effect->library[0].empty());
     EXPECT_EQ(effect->library[1].size(), 1u);
     EXPECT_EQ(drawnPixels(), 0);
+    EXPECT_TRUE(near(readPixel(400, 300), {0, 0, 0, 255}, 2));  // cleared, then nothing drawn
     block.slots[11].choice = 1;
     EXPECT_GT(drawnPixels(), 100);
 }

@@ -11,7 +11,8 @@
 // playback restores it once and lets it run until the next scene.
 //
 // With OUT.mid, also writes a Standard MIDI File of SECONDS length: a note on every beat of the
-// show's music (550 ms), for the tour's MIDI-driven scenes (played with --midi-file).
+// show's music (550 ms), held until the next, for the tour's MIDI-driven scenes (played with
+// --midi-file).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,8 +55,9 @@ bool readSide(const std::string& presets, const std::string& name, std::vector<u
     return true;
 }
 
-// A format-0 file: 480 ticks a beat at 550 ms a beat; one note a beat, half a beat long, on a
-// repeating figure over four octaves, with a chord on every fourth beat.
+// A format-0 file: 480 ticks a beat at 550 ms a beat; one note a beat, held for the whole beat
+// (the next one starts as it ends, so a note is always held), on a repeating figure over four
+// octaves, with a chord on every fourth beat.
 std::vector<unsigned char> tourMidi(double seconds) {
     std::vector<unsigned char> track;
     auto varLen = [&track](uint32_t v) {
@@ -81,11 +83,9 @@ std::vector<unsigned char> tourMidi(double seconds) {
             track.insert(track.end(), {0x90, static_cast<unsigned char>(notes[i]), 100});
         }
         for (std::size_t i = 0; i < notes.size(); ++i) {
-            varLen(i == 0 ? 240 : 0);
+            varLen(i == 0 ? 480 : 0);
             track.insert(track.end(), {0x80, static_cast<unsigned char>(notes[i]), 0});
         }
-        varLen(240);  // the rest of the beat, then an empty event carries it
-        track.insert(track.end(), {0xFF, 0x01, 0x00});
     }
     varLen(0);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
