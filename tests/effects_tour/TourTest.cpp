@@ -118,8 +118,10 @@ TEST(CatalogueTour, EverySceneShowsItsEffectClearlyAndMoving) {
         const Picture& late = frames[2 * i + 1];
         ASSERT_FALSE(early.empty());
         ASSERT_FALSE(late.empty());
+        // Line drawings are thin: a picture counts as blank when fewer than 0.5 % of its
+        // pixels (2400) stand out from its mean colour.
         for (const Picture* p : {&early, &late}) {
-            EXPECT_GT(shareAwayFromMean(*p), 0.02) << "blank";
+            EXPECT_GT(shareAwayFromMean(*p), 0.005) << "blank";
             EXPECT_LT(shareSaturated(*p), 0.5) << "washed out";
         }
         EXPECT_GT(meanDifference(early, late), 1.5) << "does not move";
