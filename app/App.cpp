@@ -37,6 +37,7 @@
 #include "input/MusicPlayer.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -79,6 +80,7 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     engine.sources = &sources;
     engine.mainSourceMode = &mainSourceMode;
     engine.tickCount = platform::ticks;
+    engine.sayLine = platform::sayLine;
     engine.random = std::rand;
     theEngine = &engine;
 

@@ -20,8 +20,8 @@ struct MidiSong {
 };
 
 // Parses a Standard MIDI File. False with `error` set (one line) when the bytes are not a
-// complete format 0 or 1 file. Note-offs come out as note-ons of velocity 0, the form in
-// which a MIDI input takes a note's end; meta and system-exclusive events are dropped.
+// complete format 0 or 1 file. Channel messages come out as they stand (note-offs too, which the
+// MIDI input takes as a note's end); meta and system-exclusive events are dropped.
 bool parseMidiFile(const uint8_t* data, size_t size, MidiSong& song, std::string& error);
 
 class MidiInput;

@@ -178,6 +178,11 @@ void MidiInput::handleShortMessage(uint32_t message) {
     const int data1 = static_cast<int>((message >> 8) & 0xFF);
     const int data2 = static_cast<int>((message >> 16) & 0xFF);
     switch (status) {
+        case 0x80:
+        case 0x81:
+            // A note-off ends the note as a note-on of velocity 0 does (keyboards send either).
+            handleShortMessage(static_cast<uint32_t>(status + 0x10) | (message & 0xFF00u));
+            break;
         case 0x90:
         case 0x91: {
             if (data2 > 32) lastNote = data1;
@@ -213,7 +218,7 @@ void MidiInput::handleShortMessage(uint32_t message) {
             bendX = pitch / 16384.0f;
             break;
         default:
-            break;  // note-off and every other message: a note ends by a note-on of velocity 0
+            break;  // every other message
     }
 }
 

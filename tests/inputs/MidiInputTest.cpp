@@ -44,11 +44,20 @@ TEST(MidiInput, NoteOnsSetLevelsLastNoteAndTheSummary) {
          2},
         {"two notes at 127", {word(0x90, 60, 127), word(0x91, 64, 127)}, 64, 2.0f, 1.5f, 2},
         {"velocity 0 ends a note", {word(0x90, 60, 100), word(0x90, 60, 0)}, 60, 0.0f, 0.0f, 0},
-        {"note-off is ignored",
-         {word(0x90, 60, 100), word(0x80, 60, 64)},
+        // A keyboard's note-off (0x80, with a release velocity) ends the note as velocity 0
+        // does; on channel 2 too, and under the sustain pedal the note is held.
+        {"note-off ends a note",
+         {word(0x90, 60, 100), word(0x90, 64, 100), word(0x80, 60, 64)},
+         64,
+         100 / 127.0f,
+         100 / 127.0f,
+         1},
+        {"note-off on channel 2", {word(0x91, 60, 100), word(0x81, 60, 0)}, 60, 0.0f, 0.0f, 0},
+        {"note-off under the pedal",
+         {word(0xB0, 64, 127), word(0x90, 60, 127), word(0x80, 60, 64)},
          60,
-         100 / 127.0f,
-         100 / 127.0f,
+         1.0f,
+         1.0f,
          1},
     };
     for (const Case& c : cases) {

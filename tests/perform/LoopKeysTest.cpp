@@ -133,3 +133,57 @@ TEST(LoopKeys, EscapeIsNoKeyOfTheLoop) {
     p.chord({}, VK_ESCAPE);
     EXPECT_EQ(p.window.quitRequested, 0);
 }
+
+TEST(LoopKeys, UndoRestoresTheSideTheLoadReplacedWhicheverSideIsCurrent) {
+    ScratchFolder folder;
+    PerformApp p;
+    p.app.layers[0]->effectIndex = 2;
+    p.chord({VK_CONTROL}, VK_F1 + 4);  // left preset 4 shows effect 2
+    p.app.layers[0]->effectIndex = 5;
+    p.chord({}, VK_F1 + 4);            // loaded on the left: effect 5 goes to the undo slot
+    for (int i = 4; i < 8; ++i) p.app.layers[i]->effectIndex = 3;
+    p.chord({}, '7');                  // the right side is current
+    p.chord({}, VK_F12);
+    EXPECT_EQ(p.app.layers[0]->effectIndex, 5) << "the left side's layers come back";
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(p.app.layers[i]->effectIndex, 3) << "right layer " << i;
+}
+
+TEST(LoopKeys, TheLitPresetIsTheSetOnScreen) {
+    ScratchFolder folder;
+    PerformApp p;
+    PresetLibrary& presets = p.app.presets;
+    EXPECT_EQ(presets.shownPreset(0), -1);
+    p.app.layers[0]->effectIndex = 1;
+    p.chord({VK_CONTROL}, VK_F1 + 1);  // saving preset 1 makes it the set on screen
+    EXPECT_EQ(presets.shownPreset(0), 1);
+    p.app.layers[0]->effectIndex = 2;
+    p.chord({VK_CONTROL}, VK_F1 + 2);
+    p.chord({}, VK_F1 + 1);
+    EXPECT_EQ(presets.shownPreset(0), 1);
+    p.chord({}, VK_F12);  // back to the set the load replaced
+    EXPECT_EQ(presets.shownPreset(0), 2);
+    EXPECT_EQ(p.app.layers[0]->effectIndex, 2);
+
+    // A missing preset loads nothing, lights nothing and says so in one line.
+    testing::internal::CaptureStderr();
+    p.chord({}, VK_F1 + 5);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "cannot load " + PresetLibrary::presetPath(0, 0, 0, 5) + ": no such file\n");
+    EXPECT_EQ(presets.shownPreset(0), 2);
+
+    // Another bank shows other presets; coming back finds the set still lit; the right side
+    // shows none of them.
+    p.chord({VK_CONTROL, VK_SHIFT}, '4');
+    EXPECT_EQ(presets.shownPreset(0), -1);
+    p.chord({VK_CONTROL, VK_SHIFT}, '0');
+    EXPECT_EQ(presets.shownPreset(0), 2);
+    EXPECT_EQ(presets.shownPreset(1), -1);
+
+    // A swap across the sides leaves neither side a stored set.
+    p.down('1');
+    p.down('6');
+    p.frame();
+    p.up('6');
+    p.up('1');
+    EXPECT_EQ(presets.shownPreset(0), -1);
+}
