@@ -74,8 +74,15 @@ void App::undoSet() {
 }
 
 void App::stepMidiDevice(int input) {
-    if ((input == 0 || input == 1) && midi[input] != nullptr) {
-        midi[input]->open(midi[input]->device + 1);
+    if ((input != 0 && input != 1) || midi[input] == nullptr) return;
+    MidiInput& in = *midi[input];
+    in.open(in.device + 1);
+    // No device to step to (or it would not open): said once; what fed the input before (a
+    // device or the MIDI file) goes on feeding it.
+    if (!in.lastError.empty()) {
+        const std::string keeps =
+            in.isOpen() ? "keeps \"" + in.deviceName + "\"" : std::string("it stays closed");
+        platform::say("MIDI input %d: %s; %s", input + 1, in.lastError.c_str(), keeps.c_str());
     }
 }
 

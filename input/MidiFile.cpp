@@ -272,3 +272,8 @@ void MidiFilePlayer::playUntil(double showMs, int instance) {
         ++next;
     }
 }
+
+void MidiFilePlayer::replug(double showMs) {
+    while (next < song.events.size() && song.events[next].ms <= showMs) ++next;
+    lost_ = false;
+}

@@ -37,6 +37,9 @@ class MidiFilePlayer {
     // Makes the stand-in behave as a MIDI port that is unplugged: no further message is handed
     // on and lost() turns true. For tests and soak runs of the device fault.
     void unplug() { lost_ = true; }
+    // The unplugged stand-in is back at show time `showMs`: the messages of the time it was
+    // away are dropped (a device sends none while unplugged), the later ones play as written.
+    void replug(double showMs);
     bool lost() const { return lost_; }
     const MidiSong& loaded() const { return song; }
 

@@ -5,6 +5,7 @@
 
 #include "io/DataFile.h"
 #include "engine/PresetRecords.h"
+#include "tests/inputs/FakeMidiPorts.h"
 #include "tests/perform/PerformTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -186,4 +187,38 @@ TEST(LoopKeys, TheLitPresetIsTheSetOnScreen) {
     p.up('6');
     p.up('1');
     EXPECT_EQ(presets.shownPreset(0), -1);
+}
+
+TEST(LoopKeys, CtrlSpaceWithoutADeviceKeepsTheMidiFileAndSaysSo) {
+    FakeMidiPorts ports;  // a MIDI system without devices
+    PerformApp p;
+    p.app.midi[0]->attachStandIn("song.mid");
+    testing::internal::CaptureStderr();
+    p.chord({VK_CONTROL}, VK_SPACE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "MIDI input 1: no MIDI input devices; keeps \"song.mid\"\n");
+    EXPECT_TRUE(p.app.midi[0]->isOpen());
+    EXPECT_EQ(p.app.midi[0]->deviceName, "song.mid");
+}
+
+TEST(LoopKeys, AMidiDeviceThatComesBackIsReopenedWithOneLineEachWay) {
+    FakeMidiPorts ports({"Keys:in 24:0"});
+    PerformApp p;
+    p.app.openLiveInputs();
+    p.app.midi[0]->openNamed("Keys");
+    ASSERT_TRUE(p.app.midi[0]->isOpen());
+    ports.ports.clear();  // the cable comes out
+    testing::internal::CaptureStderr();
+    p.app.stepLiveInputs(1000);  // checked every two seconds only
+    p.app.stepLiveInputs(2000);
+    p.app.stepLiveInputs(4000);  // still away: nothing more said
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "MIDI input: \"Keys:in 24:0\" lost; its notes are released\n");
+    EXPECT_FALSE(p.app.midi[0]->isOpen());
+    ports.ports = {"Other:in 20:0", "Keys:in 24:0"};  // back, at another number
+    testing::internal::CaptureStderr();
+    p.app.stepLiveInputs(6000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "MIDI input: \"Keys:in 24:0\" is back\n");
+    EXPECT_TRUE(p.app.midi[0]->isOpen());
+    EXPECT_EQ(ports.opened[0], "Keys:in 24:0");
 }
