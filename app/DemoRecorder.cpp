@@ -123,7 +123,8 @@ bool DemoRecorder::load() {
     while (f.readInt() == kMagic) {
         const int32_t slot = f.readInt();
         if (slot < 0 || slot >= kSlots) {
-            lastError = "slot " + std::to_string(slot) + " lies outside 0..999; the rest is not read";
+            lastError =
+                "slot " + std::to_string(slot) + " lies outside 0..999; the rest is not read";
             platform::say("%s: %s", path.c_str(), lastError.c_str());
             return false;
         }

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/window/RenderWindow.h"
 #include "input/AudioAnalyzer.h"
 #include "input/AudioFileFeed.h"
 #include "input/MidiFile.h"
 #include "input/MidiInput.h"
-#include "app/window/RenderWindow.h"
 #include "platform/JoystickDevice.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
@@ -120,9 +120,10 @@ void App::stepLiveInputs(int32_t t) {
     if (audio != nullptr && audio->captureLost()) {
         // Silent until the device is back; the show goes on.
         feeds.lostCapture = audio->captureName;
-        platform::say("audio input: \"%s\" stopped delivering; the input is silent until it "
-                      "is back",
-                      feeds.lostCapture.c_str());
+        platform::say(
+            "audio input: \"%s\" stopped delivering; the input is silent until it "
+            "is back",
+            feeds.lostCapture.c_str());
         audio->closeCapture();
         audio->silence();
     }

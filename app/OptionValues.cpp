@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-bool parseWholeNumber(const std::string& option, const std::string& text, int64_t min,
-                      int64_t max, int64_t& value, std::string& error) {
+bool parseWholeNumber(const std::string& option, const std::string& text, int64_t min, int64_t max,
+                      int64_t& value, std::string& error) {
     const std::string expects =
         max == INT64_MAX || max == INT32_MAX
             ? "a whole number >= " + std::to_string(min)
@@ -18,7 +18,8 @@ bool parseWholeNumber(const std::string& option, const std::string& text, int64_
     if (begin != end && *begin == '+') ++begin;
     int64_t v = 0;
     const auto [stop, code] = std::from_chars(begin, end, v);
-    if (text.empty() || stop != end || (code != std::errc() && code != std::errc::result_out_of_range)) {
+    if (text.empty() || stop != end ||
+        (code != std::errc() && code != std::errc::result_out_of_range)) {
         error = option + " expects " + expects + ", got " + text;
         return false;
     }

@@ -7,8 +7,8 @@
 
 // Reads `text` as a whole number in min..max (decimal, optional sign, nothing after it). False
 // with `error` set when it is not one or lies outside the range.
-bool parseWholeNumber(const std::string& option, const std::string& text, int64_t min,
-                      int64_t max, int64_t& value, std::string& error);
+bool parseWholeNumber(const std::string& option, const std::string& text, int64_t min, int64_t max,
+                      int64_t& value, std::string& error);
 // Reads `text` as a finite number above 0. False with `error` set otherwise.
 bool parsePositiveNumber(const std::string& option, const std::string& text, double& value,
                          std::string& error);

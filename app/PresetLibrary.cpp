@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/Layer.h"
-#include "platform/Messages.h"
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
+#include "platform/Messages.h"
 
 const char* const PresetLibrary::kUndoPath = "presets/undo.prl";
 

@@ -56,6 +56,6 @@ class PresetLibrary {
     const int& currentBank_;
     const int& currentSet_;
     ShownSet shown_[2];
-    int undoSide_ = -1;        // the side the undo slot's layers came from
-    ShownSet undoShown_;       // the set that side showed before the load
+    int undoSide_ = -1;   // the side the undo slot's layers came from
+    ShownSet undoShown_;  // the set that side showed before the load
 };

@@ -1,8 +1,8 @@
 // Layer records and the preset files made of them. Main thread.
 #include "engine/PresetRecords.h"
 
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 

@@ -30,6 +30,6 @@ class FakeMidiPorts : public MidiPorts {
     void close(int input) override { opened[input].clear(); }
 
     std::vector<std::string> ports;
-    bool system = true;            // false: there is no MIDI system at all
-    std::string opened[2];         // the name of the port each input holds, "" for none
+    bool system = true;     // false: there is no MIDI system at all
+    std::string opened[2];  // the name of the port each input holds, "" for none
 };

@@ -178,7 +178,8 @@ TEST(LiveInputs, MissingDevicesFailInOneLineEachAndTheShowGoesOn) {
     // Names no machine has, so the run is the same wherever it runs (a number would open a
     // device where there is one).
     ASSERT_EQ(runTork("--audio-in 'no such capture device 7f3a' --midi-in 'no such MIDI device "
-                      "7f3a' --frames 5 --trace-sources '" + dir + "/t.csv'",
+                      "7f3a' --frames 5 --trace-sources '" +
+                          dir + "/t.csv'",
                       dir + "/t.err"),
               0);
     const std::string err = fileText(dir + "/t.err");
@@ -248,7 +249,8 @@ TEST(LiveInputs, InputsThatComeBackAreReopenedWithOneLineEachWay) {
     ASSERT_TRUE(writeBytes(mid, performanceMidi()));
     ASSERT_EQ(runTork("--audio-in '" + wav + "' --midi-file '" + mid +
                           "' --unplug-inputs-at 800 --replug-inputs-at 1900 --frames 80 "
-                          "--trace-sources '" + dir + "/t.csv'",
+                          "--trace-sources '" +
+                          dir + "/t.csv'",
                       dir + "/t.err"),
               0);
     const std::string err = fileText(dir + "/t.err");

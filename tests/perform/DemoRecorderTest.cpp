@@ -223,10 +223,12 @@ TEST(DemoTransport, EachTakeKeepsThePreviousOneAndSaysWhereItWent) {
         lines.push_back(testing::internal::GetCapturedStderr());
     }
     EXPECT_EQ(lines[0], "take saved to demodata.prd (1 snapshots)\n");
-    EXPECT_EQ(lines[1], "take saved to demodata.prd (1 snapshots); the previous take is now "
-                        "demodata_1.prd\n");
-    EXPECT_EQ(lines[2], "take saved to demodata.prd (1 snapshots); the previous take is now "
-                        "demodata_2.prd\n");
+    EXPECT_EQ(lines[1],
+              "take saved to demodata.prd (1 snapshots); the previous take is now "
+              "demodata_1.prd\n");
+    EXPECT_EQ(lines[2],
+              "take saved to demodata.prd (1 snapshots); the previous take is now "
+              "demodata_2.prd\n");
     // Oldest to newest: demodata_1, demodata_2, demodata.
     const char* files[] = {"demodata_1.prd", "demodata_2.prd", "demodata.prd"};
     for (int take = 1; take <= 3; ++take) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "io/DataFile.h"
 #include "engine/PresetRecords.h"
+#include "io/DataFile.h"
 #include "tests/inputs/FakeMidiPorts.h"
 #include "tests/perform/PerformTestSupport.h"
 
@@ -141,9 +141,9 @@ TEST(LoopKeys, UndoRestoresTheSideTheLoadReplacedWhicheverSideIsCurrent) {
     p.app.layers[0]->effectIndex = 2;
     p.chord({VK_CONTROL}, VK_F1 + 4);  // left preset 4 shows effect 2
     p.app.layers[0]->effectIndex = 5;
-    p.chord({}, VK_F1 + 4);            // loaded on the left: effect 5 goes to the undo slot
+    p.chord({}, VK_F1 + 4);  // loaded on the left: effect 5 goes to the undo slot
     for (int i = 4; i < 8; ++i) p.app.layers[i]->effectIndex = 3;
-    p.chord({}, '7');                  // the right side is current
+    p.chord({}, '7');  // the right side is current
     p.chord({}, VK_F12);
     EXPECT_EQ(p.app.layers[0]->effectIndex, 5) << "the left side's layers come back";
     for (int i = 4; i < 8; ++i) EXPECT_EQ(p.app.layers[i]->effectIndex, 3) << "right layer " << i;

@@ -268,8 +268,8 @@ TEST(PerformRun, AFailedStartUpWritesNoScreenshot) {
         }
     }
     std::string errors;
-    EXPECT_NE(runTork(folder, "--perform --fixed-step 40 --frames 5 --screenshot '" + folder +
-                                  "/shot.png'",
+    EXPECT_NE(runTork(folder,
+                      "--perform --fixed-step 40 --frames 5 --screenshot '" + folder + "/shot.png'",
                       &errors),
               0);
     EXPECT_FALSE(fs::exists(folder + "/shot.png"));

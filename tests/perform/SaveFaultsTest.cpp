@@ -146,8 +146,7 @@ TEST(SaveFaults, CopyingALayerAndSavingOrLoadingAnEffectPresetSayWhatFailed) {
         {true, 'C', std::string("cannot copy the layer to ") + kClipboardPath + ": Is a directory"},
         {true, VK_NUMPAD0 + 3,
          "cannot save the effect preset " + effectPreset + ": Is a directory"},
-        {false, VK_NUMPAD0 + 3,
-         "cannot load the effect preset " + effectPreset + ": no such file"},
+        {false, VK_NUMPAD0 + 3, "cannot load the effect preset " + effectPreset + ": no such file"},
         {true, 'V', std::string("cannot paste ") + kClipboardPath + ": no such file"},
     };
     for (const Case& c : cases) {
