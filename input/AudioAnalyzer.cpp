@@ -143,31 +143,42 @@ std::string listedName(int device) {
     return name;
 }
 
-// The capture device `wanted` names: a number, the exact listed or bare name, else the first
-// whose name holds it (case does not matter); -1 for none.
-int findCaptureDevice(const std::string& wanted) {
+// The capture devices with their listed and bare names.
+std::vector<CaptureDevice> captureList() {
+    std::vector<CaptureDevice> list;
     const int count = Pa_GetDeviceCount();
-    auto capture = [](int i) {
+    for (int i = 0; i < count; ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        return info != nullptr && info->maxInputChannels > 0;
-    };
-    if (allDigits(wanted)) {
-        const long number = std::strtol(wanted.c_str(), nullptr, 10);
-        return number < count && capture(static_cast<int>(number)) ? static_cast<int>(number) : -1;
+        if (info == nullptr || info->maxInputChannels <= 0) continue;
+        list.push_back({i, listedName(i), info->name});
     }
-    for (int i = 0; i < count; ++i) {
-        if (capture(i) && (listedName(i) == wanted || Pa_GetDeviceInfo(i)->name == wanted)) {
-            return i;
-        }
-    }
-    const std::string part = lower(wanted);
-    for (int i = 0; i < count; ++i) {
-        if (capture(i) && lower(listedName(i)).find(part) != std::string::npos) return i;
-    }
-    return -1;
+    return list;
+}
+
+int findCaptureDevice(const std::string& wanted) {
+    return AudioAnalyzer::pickCaptureDevice(captureList(), wanted);
 }
 
 }  // namespace
+
+int AudioAnalyzer::pickCaptureDevice(const std::vector<CaptureDevice>& devices,
+                                     const std::string& wanted) {
+    if (allDigits(wanted)) {
+        const long number = std::strtol(wanted.c_str(), nullptr, 10);
+        for (const CaptureDevice& d : devices) {
+            if (d.number == number) return d.number;
+        }
+        return -1;
+    }
+    for (const CaptureDevice& d : devices) {
+        if (d.name == wanted || d.bareName == wanted) return d.number;
+    }
+    const std::string part = lower(wanted);
+    for (const CaptureDevice& d : devices) {
+        if (lower(d.name).find(part) != std::string::npos) return d.number;
+    }
+    return -1;
+}
 
 bool AudioAnalyzer::openCapture(const std::string& device, std::string& error) {
     closeCapture();
@@ -261,12 +272,7 @@ std::vector<CaptureDevice> AudioAnalyzer::captureDevices() {
         platform::QuietStderr quiet;
         if (Pa_Initialize() != paNoError) return list;
     }
-    const int count = Pa_GetDeviceCount();
-    for (int i = 0; i < count; ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        if (info == nullptr || info->maxInputChannels <= 0) continue;
-        list.push_back({i, listedName(i)});
-    }
+    list = captureList();
     Pa_Terminate();
     return list;
 }

@@ -14,8 +14,9 @@ struct PaStreamCallbackTimeInfo;
 
 // One audio capture device as the capture library lists it.
 struct CaptureDevice {
-    int number = 0;  // what --audio-in takes
-    std::string name;
+    int number = 0;        // what --audio-in takes
+    std::string name;      // as --list-devices prints it: "<name> (<host API>)"
+    std::string bareName;  // the device's own name
 };
 
 class AudioAnalyzer : public AudioAnalyzerState {
@@ -62,6 +63,10 @@ class AudioAnalyzer : public AudioAnalyzerState {
     void silence();
     // The capture devices the library finds (initialises and releases it when not started).
     static std::vector<CaptureDevice> captureDevices();
+    // The device `wanted` names among `devices`: its number, its listed name or its bare name
+    // exactly, else the first whose listed name holds it (case does not matter); -1 for none.
+    static int pickCaptureDevice(const std::vector<CaptureDevice>& devices,
+                                 const std::string& wanted);
 
     // The filter bank's raw smoothed levels (times 256), 32 used.
     const float* levels() const { return filterBank.levels; }

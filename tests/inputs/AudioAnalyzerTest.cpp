@@ -272,3 +272,23 @@ TEST(CaptureFeed, ADeviceAt48000HzGivesTheAnalyserTheNumbersOf44100Hz) {
     EXPECT_NEAR(resampled->total, direct->total, 0.05 * direct->total);
     EXPECT_NEAR(resampled->blocksSeen, direct->blocksSeen, 1);
 }
+
+TEST(CaptureDevices, TheNameListDevicesPrintsOpensThatDevice) {
+    const std::vector<CaptureDevice> devices = {
+        {0, "HDA Intel PCH: ALC257 Analog (hw:0,0) (ALSA)", "HDA Intel PCH: ALC257 Analog (hw:0,0)"},
+        {4, "pulse (ALSA)", "pulse"},
+        {5, "pulse monitor (ALSA)", "pulse monitor"},
+        {7, "default (ALSA)", "default"},
+    };
+    const struct {
+        const char* wanted;
+        int device;
+    } cases[] = {
+        {"pulse (ALSA)", 4},  {"pulse", 4},      {"pulse monitor (ALSA)", 5}, {"PULSE MON", 5},
+        {"hw:0,0", 0},        {"default", 7},    {"4", 4},                    {"3", -1},
+        {"(ALSA)", 0},        {"no such", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AudioAnalyzer::pickCaptureDevice(devices, c.wanted), c.device) << c.wanted;
+    }
+}
