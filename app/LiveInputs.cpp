@@ -11,6 +11,7 @@
 #include "app/window/RenderWindow.h"
 #include "input/AudioAnalyzer.h"
 #include "input/AudioFileFeed.h"
+#include "input/DeviceNames.h"
 #include "input/MidiFile.h"
 #include "input/MidiInput.h"
 #include "platform/JoystickDevice.h"
@@ -39,14 +40,6 @@ struct LiveInputFeeds {
 
 namespace {
 constexpr const char* kShowMusic = "data/duvedodaro.mp3";
-
-bool isDeviceNumber(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
 
 bool looksLikePath(const std::string& s) {
     return s.find('/') != std::string::npos || s.find('\\') != std::string::npos ||

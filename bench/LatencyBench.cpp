@@ -69,6 +69,20 @@ struct Watch {
         note(bass, a.bass, bassSteady);
         note(band, a.bands[kToneBand], bandSteady);
     }
+    // The first pass: the levels the sources hold late in the tone.
+    void settle(double nowMs, const AudioAnalyzer& a) {
+        if (nowMs < onsetMs + 280) return;
+        bassSteady = std::max(bassSteady, a.bass.load());
+        bandSteady = std::max(bandSteady, static_cast<double>(a.bands[kToneBand]));
+    }
+    // Pass 0 settles, pass 1 watches.
+    void step(int pass, double nowMs, const AudioAnalyzer& a) {
+        if (pass == 0) {
+            settle(nowMs, a);
+        } else {
+            see(nowMs, a);
+        }
+    }
 };
 
 // The file stand-in fed by a loop at `fps`, the onset at `onsetMs`: the frame times at which
@@ -88,11 +102,7 @@ Watch measureFile(const std::string& path, double onsetMs, double fps) {
             const double now = frame * 1000.0 / fps;
             if (now > onsetMs + 300) break;
             feed.feedUntil(static_cast<int64_t>(now), a);
-            if (pass == 1) w.see(now, a);
-            if (pass == 0 && now >= onsetMs + 280) {
-                w.bassSteady = std::max(w.bassSteady, a.bass.load());
-                w.bandSteady = std::max(w.bandSteady, static_cast<double>(a.bands[kToneBand]));
-            }
+            w.step(pass, now, a);
         }
         a.stop();
     }
@@ -121,11 +131,7 @@ Watch measureCapture(int callback, double onsetMs) {
             }
             feed.push(block.data(), block.size(), a);
             const double now = n * 1000.0 / kDeviceRate;
-            if (pass == 1) w.see(now, a);
-            if (pass == 0 && now >= onsetMs + 280) {
-                w.bassSteady = std::max(w.bassSteady, a.bass.load());
-                w.bandSteady = std::max(w.bandSteady, static_cast<double>(a.bands[kToneBand]));
-            }
+            w.step(pass, now, a);
         }
         a.stop();
     }

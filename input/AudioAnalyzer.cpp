@@ -8,26 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input/DeviceNames.h"
 #include "platform/AlsaQuiet.h"
 #include "platform/QuietStderr.h"
-
-namespace {
-
-bool allDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-}  // namespace
 
 AudioAnalyzer::AudioAnalyzer() = default;
 
@@ -163,7 +146,7 @@ int findCaptureDevice(const std::string& wanted) {
 
 int AudioAnalyzer::pickCaptureDevice(const std::vector<CaptureDevice>& devices,
                                      const std::string& wanted) {
-    if (allDigits(wanted)) {
+    if (isDeviceNumber(wanted)) {
         const long number = std::strtol(wanted.c_str(), nullptr, 10);
         for (const CaptureDevice& d : devices) {
             if (d.number == number) return d.number;
@@ -173,9 +156,9 @@ int AudioAnalyzer::pickCaptureDevice(const std::vector<CaptureDevice>& devices,
     for (const CaptureDevice& d : devices) {
         if (d.name == wanted || d.bareName == wanted) return d.number;
     }
-    const std::string part = lower(wanted);
+    const std::string part = lowerAscii(wanted);
     for (const CaptureDevice& d : devices) {
-        if (lower(d.name).find(part) != std::string::npos) return d.number;
+        if (lowerAscii(d.name).find(part) != std::string::npos) return d.number;
     }
     return -1;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "input/DeviceNames.h"
 #include "platform/AlsaQuiet.h"
 #include "platform/QuietStderr.h"
 
@@ -97,20 +98,6 @@ MidiPorts& ports() {
     return installedPorts != nullptr ? *installedPorts : system;
 }
 
-bool allDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -171,7 +158,7 @@ void MidiInput::open(int deviceNumber) {
 
 void MidiInput::openNamed(const std::string& wanted) {
     lastError.clear();
-    if (allDigits(wanted)) {
+    if (isDeviceNumber(wanted)) {
         open(std::atoi(wanted.c_str()));
         return;
     }
@@ -181,7 +168,7 @@ void MidiInput::openNamed(const std::string& wanted) {
         if (names[i] == wanted) found = static_cast<int>(i);
     }
     for (size_t i = 0; i < names.size() && found < 0; ++i) {
-        if (lower(names[i]).find(lower(wanted)) != std::string::npos) found = static_cast<int>(i);
+        if (lowerAscii(names[i]).find(lowerAscii(wanted)) != std::string::npos) found = static_cast<int>(i);
     }
     if (found < 0) {
         if (lastError.empty()) lastError = "no MIDI input \"" + wanted + "\" (see --list-devices)";
