@@ -7,10 +7,10 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/EngineContext.h"
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
-#include "platform/Messages.h"
 
 const char* const PresetLibrary::kUndoPath = "presets/undo.prl";
 
@@ -91,8 +91,8 @@ bool PresetLibrary::loadSide(int side, int f) {
         undoSide_ = side == 0 ? 0 : 1;
         undoShown_ = shown_[undoSide_];
     } else {
-        platform::say("cannot write %s: undo will not bring back the layers this load replaces",
-                      kUndoPath);
+        engineContext().say(std::string("cannot write ") + kUndoPath +
+                            ": undo will not bring back the layers this load replaces");
     }
     for (int i = 0; i < kLayerSetLayers; ++i) {
         if (Layer* layer = layerAt(side, i)) loadLayer(*layer, preset);
