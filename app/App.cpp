@@ -37,6 +37,7 @@
 #include "input/MusicPlayer.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -86,6 +87,7 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     engine.mainSourceMode = &mainSourceMode;
     sineOrigin = platform::fixedStep() > 0 ? platform::ticks() : 0;
     engine.tickCount = sineTicks;
+    engine.sayLine = platform::sayLine;
     engine.random = std::rand;
     theEngine = &engine;
 

@@ -42,10 +42,11 @@ struct RunOptions {
     bool checkGl = false;         // check for a GL error after every layer; one ends the show
     bool perform = false;         // the performance mode: catalogue registry, interactive loop
     std::string audioIn;          // capture device (number or name part), audio file, or "music"
-    int midiIn = -1;              // device MIDI input 0 opens at start; -1: none
+    std::string midiIn;           // device MIDI input 0 opens at start (number or name part)
     std::string midiFile;         // Standard MIDI File played into MIDI input 0 at show time
     std::string traceSourcesPath; // CSV of every frame's source values and band levels
     int unplugInputsAtMs = -1;    // show time at which the live inputs' stand-ins act as unplugged
+    int replugInputsAtMs = -1;    // show time from which the unplugged stand-ins are back
     std::string statsPath;        // a line of memory, open files and GL objects per show minute
 };
 

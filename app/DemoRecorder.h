@@ -19,6 +19,9 @@ class DemoRecorder {
     static constexpr int kUnitsPerSlot = 10;
 
     static constexpr int kLayers = 8;
+    // The take's origin: a tag and the origin in ms, at the end of every snapshot.
+    static constexpr int kOriginOffset = kSnapshotSize - 8;
+    static constexpr int32_t kOriginTag = 0x454B4154;  // bytes "TAKE"
 
     // Over the App's eight layers.
     explicit DemoRecorder(App* app);
@@ -51,6 +54,14 @@ class DemoRecorder {
     // The number of slots holding a snapshot.
     int snapshotCount() const;
 
+    // Where a take begins in the music (loop time in ms at its first snapshot). Each snapshot
+    // carries it in its spare bytes after the eighth layer record, so the file's layout stays;
+    // files written without it read as having none.
+    bool hasOrigin = false;
+    int32_t originMs = 0;
+    // Why the last load() failed: "no such file", a damaged record, ...; empty after success.
+    std::string lastError;
+
     App* app = nullptr;
     Layer* const* layers = nullptr;
     std::string path = "demodata.prd";
@@ -62,8 +73,12 @@ class DemoRecorder {
 };
 
 // The performance mode's recorder controls: a recording starts at a key press and its time runs
-// from there in units of kUnitMs, so 1000 slots of ten units hold five minutes; playback starts
-// its own time line at its key press and restores each snapshot once, when its slot is reached.
+// from there in units of kUnitMs, so 1000 slots of ten units hold five minutes. The take keeps
+// the loop time of its start (the music's position), and playback runs it against the same
+// music position: it waits for that position, or joins the take where the music is. A take
+// without a stored start (an older file) plays from the key press. Each snapshot is restored
+// once, when its slot is reached. Stopping a recording keeps the previous take beside the new
+// one (demodata_1.prd, demodata_2.prd, ... next to the file) and says where each went.
 class DemoTransport {
   public:
     static constexpr int32_t kUnitMs = 30;
@@ -77,8 +92,14 @@ class DemoTransport {
     // Loads the recorder's file and plays it from loop time `elapsed`, or stops playing. With no
     // file on disk it plays what the recorder holds. Returns false when nothing can be played.
     bool togglePlayback(int32_t elapsed);
-    // Starts playing what the recorder holds from loop time `elapsed`.
-    void startPlayback(int32_t elapsed);
+    // Starts playing what the recorder holds with its time line starting at loop time `origin`.
+    void startPlayback(int32_t origin);
+    // The loop time a take held by `recorder` plays from: its stored start, else `fallback`.
+    static int32_t playbackOrigin(const DemoRecorder& recorder, int32_t fallback) {
+        return recorder.hasOrigin ? recorder.originMs : fallback;
+    }
+    // The first free "<stem>_<n><ext>" beside `path` (n from 1).
+    static std::string keptTakePath(const std::string& path);
     // Once per frame after the keys: records or restores for loop time `elapsed`. A recording
     // that fills its last slot stops and saves itself; playback stops after the last slot.
     void step(int32_t elapsed);

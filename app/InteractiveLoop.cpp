@@ -18,6 +18,7 @@
 #include "input/MidiInput.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 
@@ -97,13 +98,18 @@ void App::interactiveLoop() {
     transport = std::make_unique<DemoTransport>(*demo);
     if (!options.playDemoPath.empty()) {
         demo->path = options.playDemoPath;
-        if (!demo->load() || demo->snapshotCount() == 0) {
-            std::fprintf(stderr, "cannot play %s: no recorded performance in it\n",
-                         options.playDemoPath.c_str());
+        const bool loaded = demo->load();
+        if (!loaded || demo->snapshotCount() == 0) {
+            platform::say("cannot play %s: %s", options.playDemoPath.c_str(),
+                          loaded ? "no recorded performance in it" : demo->lastError.c_str());
             window->errorReported = true;
             window->quitRequested = 1;
         }
-        transport->startPlayback(0);
+        // A take plays against the music position it was recorded at; an older file from the
+        // start of the music.
+        transport->startPlayback(DemoTransport::playbackOrigin(*demo, 0));
+        presets.forgetShownSet(0);
+        presets.forgetShownSet(1);
         demo->path = "demodata.prd";  // recording keys write the usual file
     }
     KeyScriptPlayer script(options.keyScript);
@@ -125,6 +131,7 @@ void App::interactiveLoop() {
             const int32_t dt = now - elapsed;
             elapsed = now;
             loopElapsedMs = elapsed;
+            engine.frameMs = dt;  // the arrow keys' slot editing steps by the frame's time
             stepLiveInputs(elapsed);
             sources.update();
             traceSources(elapsed);
@@ -163,5 +170,13 @@ void App::interactiveLoop() {
         if (controlWindow) controlWindow->pumpMessages();
     }
     if (transport->state() == DemoTransport::State::Recording) transport->toggleRecording(elapsed);
-    if (!options.screenshotPath.empty()) writeScreenshot();
+    if (!options.screenshotPath.empty()) {
+        // As in the show loop: a start-up that failed drew no frame of the performance, and the
+        // loading screen is no picture of it.
+        if (frameCount > 0 && startedUp) {
+            writeScreenshot();
+        } else {
+            fail("no screenshot written: the performance drew no frame");
+        }
+    }
 }

@@ -1,16 +1,22 @@
 // The live inputs' part of the App (main thread): opening the capture stream, MIDI device and
 // stand-ins the command line asks for, feeding the stand-ins at show time each frame, tracing
 // the modulation sources, and listing the devices.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "app/App.h"
+#include "app/window/RenderWindow.h"
 #include "input/AudioAnalyzer.h"
 #include "input/AudioFileFeed.h"
+#include "input/DeviceNames.h"
 #include "input/MidiFile.h"
 #include "input/MidiInput.h"
 #include "platform/JoystickDevice.h"
+#include "platform/Messages.h"
+#include "platform/Platform.h"
 
 // What the live-input options opened.
 struct LiveInputFeeds {
@@ -20,7 +26,11 @@ struct LiveInputFeeds {
     MidiFilePlayer midiFile;
     bool midiFileLoaded = false;
     bool unplugged = false;         // the simulated unplugging has happened
-    int32_t lastDeviceCheckMs = 0;  // show time of the last look for the MIDI devices
+    bool audioFileLost = false;     // the audio file went away (and may come back)
+    std::string midiFileName;       // the MIDI file as its input names it
+    bool midiFileLost = false;      // the MIDI file went away (and may come back)
+    std::string lostCapture;        // the capture device that went away, to be reopened
+    int32_t lastDeviceCheckMs = 0;  // show time of the last look for the devices
     std::FILE* trace = nullptr;
 
     ~LiveInputFeeds() {
@@ -30,14 +40,6 @@ struct LiveInputFeeds {
 
 namespace {
 constexpr const char* kShowMusic = "data/duvedodaro.mp3";
-
-bool isDeviceNumber(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
 
 bool looksLikePath(const std::string& s) {
     return s.find('/') != std::string::npos || s.find('\\') != std::string::npos ||
@@ -57,14 +59,18 @@ void App::openLiveInputs() {
             std::string error;
             feeds.audioFileOpen = feeds.audioFile.open(music ? kShowMusic : in, error);
             feeds.audioFileName = std::filesystem::path(music ? kShowMusic : in).filename().string();
-            if (!feeds.audioFileOpen) std::fprintf(stderr, "audio input: %s\n", error.c_str());
+            if (!feeds.audioFileOpen) platform::say("audio input: %s", error.c_str());
         } else {
             std::string error;
             if (!audio->openCapture(in, error)) {
                 if (!isDeviceNumber(in) && looksLikePath(in)) {
                     error = "no audio file or capture device \"" + in + "\"";
                 }
-                std::fprintf(stderr, "audio input: %s\n", error.c_str());
+                platform::say("audio input: %s", error.c_str());
+            } else {
+                platform::log("audio input: \"%s\" at %d Hz, %.1f ms input latency",
+                              audio->captureName.c_str(), audio->captureFeedRate(),
+                              audio->captureLatencyMs);
             }
         }
     }
@@ -73,21 +79,22 @@ void App::openLiveInputs() {
         std::string error;
         feeds.midiFileLoaded = feeds.midiFile.load(options.midiFile, error);
         if (feeds.midiFileLoaded) {
-            midi[0]->attachStandIn(std::filesystem::path(options.midiFile).filename().string());
+            feeds.midiFileName = std::filesystem::path(options.midiFile).filename().string();
+            midi[0]->attachStandIn(feeds.midiFileName);
         } else {
-            std::fprintf(stderr, "MIDI input: %s\n", error.c_str());
+            platform::say("MIDI input: %s", error.c_str());
         }
-    } else if (options.midiIn >= 0) {
-        midi[0]->open(options.midiIn);
-        if (!midi[0]->isOpen()) {
-            std::fprintf(stderr, "MIDI input: %s\n", midi[0]->lastError.c_str());
-        }
+    } else if (!options.midiIn.empty()) {
+        midi[0]->openNamed(options.midiIn);
+        if (!midi[0]->isOpen()) platform::say("MIDI input: %s", midi[0]->lastError.c_str());
     }
 
     if (!options.traceSourcesPath.empty()) {
         feeds.trace = std::fopen(options.traceSourcesPath.c_str(), "w");
         if (feeds.trace == nullptr) {
-            std::fprintf(stderr, "cannot write %s\n", options.traceSourcesPath.c_str());
+            // The trace was asked for: a run without it would exit as if it had been written.
+            fail("cannot write " + options.traceSourcesPath + ": " + std::strerror(errno));
+            window->quitRequested = 1;
         } else {
             std::fputs("show_ms", feeds.trace);
             for (int i = 0; i < kSourceCount; ++i) {
@@ -101,14 +108,18 @@ void App::openLiveInputs() {
 }
 
 void App::stepLiveInputs(int32_t t) {
+    if (!liveFeeds) liveFeeds = std::make_shared<LiveInputFeeds>();
+    LiveInputFeeds& feeds = *liveFeeds;
     if (audio != nullptr && audio->captureLost()) {
-        // Silent from now on, as without a device; the show goes on.
-        std::fprintf(stderr, "audio input: the capture device stopped delivering\n");
+        // Silent until the device is back; the show goes on.
+        feeds.lostCapture = audio->captureName;
+        platform::say(
+            "audio input: \"%s\" stopped delivering; the input is silent until it "
+            "is back",
+            feeds.lostCapture.c_str());
         audio->closeCapture();
         audio->silence();
     }
-    if (!liveFeeds) return;
-    LiveInputFeeds& feeds = *liveFeeds;
     if (options.unplugInputsAtMs >= 0 && t >= options.unplugInputsAtMs && !feeds.unplugged) {
         // The simulated fault: each stand-in goes away as its device would.
         feeds.unplugged = true;
@@ -117,27 +128,51 @@ void App::stepLiveInputs(int32_t t) {
     }
     if (feeds.audioFileOpen && audio != nullptr) feeds.audioFile.feedUntil(t, *audio);
     if (feeds.audioFileOpen && feeds.audioFile.lost()) {
-        std::fprintf(stderr, "audio input: %s lost; the input is silent from now on\n",
-                     feeds.audioFileName.c_str());
+        platform::say("audio input: %s lost; the input is silent until it is back",
+                      feeds.audioFileName.c_str());
         feeds.audioFileOpen = false;
+        feeds.audioFileLost = true;
         if (audio != nullptr) audio->silence();
     }
     if (feeds.midiFileLoaded) feeds.midiFile.playUntil(t, 0);
     if (feeds.midiFileLoaded && feeds.midiFile.lost()) {
         feeds.midiFileLoaded = false;
+        feeds.midiFileLost = true;
         if (midi[0] != nullptr) {
             midi[0]->markLost();
-            std::fprintf(stderr, "MIDI input: %s; its notes are released\n",
-                         midi[0]->lastError.c_str());
+            platform::say("MIDI input: %s; its notes are released", midi[0]->lastError.c_str());
         }
     }
-    // A MIDI device is looked for among the system's inputs every two seconds of show time.
+    // The devices are looked for every two seconds of show time: one that went away is
+    // closed, one that went away and is back is opened again, with one line each way.
     if (t - feeds.lastDeviceCheckMs < 2000) return;
     feeds.lastDeviceCheckMs = t;
+    const bool standInsBack = options.replugInputsAtMs >= 0 && t >= options.replugInputsAtMs;
+    if (feeds.audioFileLost && standInsBack) {
+        feeds.audioFileLost = false;
+        feeds.audioFileOpen = true;
+        feeds.audioFile.replug();
+        platform::say("audio input: %s is back", feeds.audioFileName.c_str());
+    }
+    if (feeds.midiFileLost && standInsBack && midi[0] != nullptr) {
+        feeds.midiFileLost = false;
+        feeds.midiFileLoaded = true;
+        feeds.midiFile.replug(t);
+        midi[0]->attachStandIn(feeds.midiFileName);
+        platform::say("MIDI input: \"%s\" is back", feeds.midiFileName.c_str());
+    }
+    if (!feeds.lostCapture.empty() && audio != nullptr && audio->reopenCapture(feeds.lostCapture)) {
+        platform::say("audio input: \"%s\" is back", feeds.lostCapture.c_str());
+        feeds.lostCapture.clear();
+    }
     for (MidiInput* input : midi) {
-        if (input == nullptr || !input->isOpen() || input->deviceStillThere()) continue;
-        input->markLost();
-        std::fprintf(stderr, "MIDI input: %s; its notes are released\n", input->lastError.c_str());
+        if (input == nullptr) continue;
+        if (input->isOpen() && !input->deviceStillThere()) {
+            input->markLost();
+            platform::say("MIDI input: %s; its notes are released", input->lastError.c_str());
+        } else if (!input->isOpen() && input->reopenIfBack()) {
+            platform::say("MIDI input: \"%s\" is back", input->deviceName.c_str());
+        }
     }
 }
 

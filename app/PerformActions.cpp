@@ -1,7 +1,7 @@
 // The performance mode's actions, one function each: what its keys do to the layers, the preset
 // library, the MIDI inputs, the input gain, the overlay and the take recorder. The loop's key
 // handling and the remote front ends both call these (main thread).
-#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "app/App.h"
@@ -10,6 +10,8 @@
 #include "engine/Layer.h"
 #include "input/AudioAnalyzer.h"
 #include "input/MidiInput.h"
+#include "io/FileWrite.h"
+#include "platform/Messages.h"
 
 namespace {
 bool validLayer(int index) { return index >= 0 && index < 8; }
@@ -25,7 +27,13 @@ void App::toggleLayerMute(int index) {
 }
 
 void App::swapLayers(int a, int b) {
-    if (validLayer(a) && validLayer(b) && a != b) std::swap(layers[a], layers[b]);
+    if (!validLayer(a) || !validLayer(b) || a == b) return;
+    std::swap(layers[a], layers[b]);
+    if (a / 4 != b / 4) {
+        // Each side now shows a layer of the other: neither is a stored set any more.
+        presets.forgetShownSet(0);
+        presets.forgetShownSet(1);
+    }
 }
 
 void App::selectBank(int bank) {
@@ -38,8 +46,13 @@ void App::selectSet(int set) {
 
 void App::loadSet(int f) {
     if (!validPreset(f)) return;
-    presets.loadSide(currentLayer / 4, f);
-    if (controlWindow) controlWindow->presetLoaded(f);
+    const int side = currentLayer / 4;
+    // A missing preset loads nothing and says so; the lit label (the preset library's shown
+    // set) stays with the set that is on screen.
+    if (!presets.loadSide(side, f)) {
+        const std::string path = presets.presetPath(side, currentBank, currentSet, f);
+        platform::say("cannot load %s: %s", path.c_str(), readProblem(path).c_str());
+    }
 }
 
 void App::saveSet(int f) {
@@ -48,17 +61,28 @@ void App::saveSet(int f) {
     // A full or read-only presets folder: one line, the previous file stays and the performance
     // goes on.
     if (!presets.saveSide(side, f)) {
-        std::fprintf(stderr, "cannot write %s: the preset is not saved\n",
-                     presets.presetPath(side, currentBank, currentSet, f).c_str());
+        platform::say("cannot write %s: the preset is not saved (%s)",
+                      presets.presetPath(side, currentBank, currentSet, f).c_str(),
+                      writeProblem().c_str());
     }
     if (controlWindow) controlWindow->presetSaved(f);
 }
 
-void App::undoSet() { presets.undoSide(currentLayer / 4); }
+void App::undoSet() {
+    // The undo slot goes back into the side whose load it holds, whichever side is current.
+    presets.undoSide(currentLayer / 4);
+}
 
 void App::stepMidiDevice(int input) {
-    if ((input == 0 || input == 1) && midi[input] != nullptr) {
-        midi[input]->open(midi[input]->device + 1);
+    if ((input != 0 && input != 1) || midi[input] == nullptr) return;
+    MidiInput& in = *midi[input];
+    in.open(in.device + 1);
+    // No device to step to (or it would not open): said once; what fed the input before (a
+    // device or the MIDI file) goes on feeding it.
+    if (!in.lastError.empty()) {
+        const std::string keeps =
+            in.isOpen() ? "keeps \"" + in.deviceName + "\"" : std::string("it stays closed");
+        platform::say("MIDI input %d: %s; %s", input + 1, in.lastError.c_str(), keeps.c_str());
     }
 }
 
@@ -93,5 +117,9 @@ bool App::toggleRecording() {
 }
 
 bool App::togglePlayback() {
-    return transport != nullptr && transport->togglePlayback(loopElapsedMs);
+    if (transport == nullptr || !transport->togglePlayback(loopElapsedMs)) return false;
+    // A take sets every layer as it goes: no side shows a stored set any more.
+    presets.forgetShownSet(0);
+    presets.forgetShownSet(1);
+    return true;
 }

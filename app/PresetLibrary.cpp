@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/EngineContext.h"
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
@@ -53,7 +54,7 @@ bool PresetLibrary::saveSide(int side, int f) {
     const std::string path = presetPath(side, currentBank_, currentSet_, f);
     std::error_code error;  // folder errors are ignored; the save then fails on its own
     fs::create_directories(fs::path(path).parent_path(), error);
-    return writeFileSafely(path, [&](DataFile& file) {
+    const bool saved = writeFileSafely(path, [&](DataFile& file) {
         bool ok = true;
         for (int i = 0; i < kLayerSetLayers; ++i) {
             Layer* layer = layerAt(side, i);
@@ -61,6 +62,13 @@ bool PresetLibrary::saveSide(int side, int f) {
         }
         return ok;
     });
+    if (saved) shown_[side == 0 ? 0 : 1] = ShownSet{currentBank_, currentSet_, f};
+    return saved;
+}
+
+int PresetLibrary::shownPreset(int side) const {
+    const ShownSet& s = shownSet(side);
+    return s.bank == currentBank_ && s.set == currentSet_ ? s.preset : -1;
 }
 
 bool PresetLibrary::loadSide(int side, int f) {
@@ -79,18 +87,24 @@ bool PresetLibrary::loadSide(int side, int f) {
         }
         return ok;
     });
-    if (!undoWritten) {
-        std::fprintf(stderr,
-                     "cannot write %s: undo will not bring back the layers this load replaces\n",
-                     kUndoPath);
+    if (undoWritten) {
+        undoSide_ = side == 0 ? 0 : 1;
+        undoShown_ = shown_[undoSide_];
+    } else {
+        engineContext().say(std::string("cannot write ") + kUndoPath +
+                            ": undo will not bring back the layers this load replaces");
     }
     for (int i = 0; i < kLayerSetLayers; ++i) {
         if (Layer* layer = layerAt(side, i)) loadLayer(*layer, preset);
     }
+    shown_[side == 0 ? 0 : 1] = ShownSet{currentBank_, currentSet_, f};
     return true;
 }
 
 bool PresetLibrary::undoSide(int side) {
+    // The slot goes back where it came from: undoing into the other side would overwrite that
+    // side's layers with no way back.
+    if (undoSide_ >= 0) side = undoSide_;
     DataFile undo(kUndoPath, "rb");
     if (undo.failed()) return false;
     // Read the whole slot first: a slot shorter than four records changes nothing.
@@ -104,5 +118,7 @@ bool PresetLibrary::undoSide(int side) {
     for (int i = 0; i < kLayerSetLayers; ++i) {
         if (Layer* layer = layerAt(side, i)) loadLayer(*layer, records);
     }
+    // The side shows again what it showed before the load (unknown for an earlier run's slot).
+    shown_[side == 0 ? 0 : 1] = undoSide_ >= 0 ? undoShown_ : ShownSet{};
     return true;
 }

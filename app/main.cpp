@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "app/App.h"
+#include "app/OptionValues.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "input/MidiInput.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -49,20 +52,28 @@ int main(int argc, char** argv) {
     int startAt = 0;
     std::string record;
     double duration = 0;
+    // Numbers are taken as text and checked below, so a wrong value gets a message that says
+    // what the option expects.
+    std::string framesText, fixedStepText, startAtText, durationText, unplugText;
+    int replugInputsAt = -1;
+    cli.set_version_flag("--version", std::string("tork ") + TORK_VERSION,
+                         "print the program's version and exit");
     cli.add_flag("--windowed", windowed, "stay in a window instead of switching to full screen");
-    cli.add_option("--frames", frames, "stop after N frames")->check(CLI::NonNegativeNumber);
-    cli.add_option("--fixed-step", fixedStep,
-                   "advance the clock by MS per frame instead of real time (deterministic runs)");
+    cli.add_option("--frames", framesText, "stop after N frames")->type_name("N");
+    cli.add_option("--fixed-step", fixedStepText,
+                   "advance the clock by MS per frame instead of real time (deterministic runs)")
+        ->type_name("MS");
     cli.add_option("--screenshot", screenshot, "write the last frame's picture to FILE (PNG)");
     cli.add_option("--data", data, "folder holding data/, shaders/, presets/ and blow.job");
-    cli.add_option("--start-at", startAt, "begin at show time MS (music and video sought to it)")
-        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--start-at", startAtText,
+                   "begin at show time MS (music and video sought to it)")
+        ->type_name("MS");
     CLI::Option* recordOption = cli.add_option("--record", record,
                    "render off-screen with the fixed-step clock (25 fps unless --fixed-step "
                    "says otherwise) and write an MP4 of the show with its music to FILE");
     CLI::Option* durationOption =
-        cli.add_option("--duration", duration, "with --record: seconds of show to record")
-            ->check(CLI::PositiveNumber);
+        cli.add_option("--duration", durationText, "with --record: seconds of show to record")
+            ->type_name("SECONDS");
     durationOption->needs(recordOption);
     cli.add_flag("--verbose", verbose, "diagnostics on standard error");
     bool checkGl = false;
@@ -85,23 +96,29 @@ int main(int argc, char** argv) {
     bool perform = false;
     cli.add_flag("--perform", perform,
                  "the performance mode: the catalogue of effects, played from the keyboard");
-    std::string audioIn, midiFile, traceSources;
-    int midiIn = -1;
+    std::string audioIn, midiFile, traceSources, midiIn;
     bool listDevices = false;
     cli.add_option("--audio-in", audioIn,
                    "feed the audio analyser: a capture device (number or part of its name, "
                    "see --list-devices), an audio file played at show time, or \"music\" "
                    "for the show's own music");
-    auto* midiInOption = cli.add_option("--midi-in", midiIn, "open MIDI input 0 on device N")
-                             ->check(CLI::NonNegativeNumber);
+    auto* midiInOption = cli.add_option("--midi-in", midiIn,
+                                        "open MIDI input 0 on a device (number or part of its "
+                                        "name, see --list-devices)")
+                             ->type_name("DEVICE");
     cli.add_option("--midi-file", midiFile,
                    "play a Standard MIDI File into MIDI input 0 at show time")
         ->excludes(midiInOption);
     int unplugInputsAt = -1;
-    cli.add_option("--unplug-inputs-at", unplugInputsAt,
+    cli.add_option("--unplug-inputs-at", unplugText,
                    "simulate a device fault: at show time MS the audio file and MIDI file "
                    "inputs go away as an unplugged device would")
-        ->check(CLI::NonNegativeNumber);
+        ->type_name("MS");
+    std::string replugText;
+    cli.add_option("--replug-inputs-at", replugText,
+                   "with --unplug-inputs-at: from show time MS the unplugged inputs are back, "
+                   "as a device plugged in again (found at the next check, every two seconds)")
+        ->type_name("MS");
     cli.add_option("--trace-sources", traceSources,
                    "write every frame's show time, 138 source values and 32 band levels to "
                    "FILE (CSV)");
@@ -113,6 +130,45 @@ int main(int argc, char** argv) {
                    "live GL objects and GL errors so far (for long runs)")
         ->type_name("FILE");
     CLI11_PARSE(cli, argc, argv);
+    {
+        std::string error;
+        int64_t v = 0;
+        auto whole = [&](const char* option, const std::string& text, int64_t min, auto& out) {
+            if (text.empty() || !error.empty()) return;
+            if (parseWholeNumber(option, text, min, INT32_MAX, v, error)) {
+                out = static_cast<std::remove_reference_t<decltype(out)>>(v);
+            }
+        };
+        whole("--frames", framesText, 0, frames);
+        whole("--fixed-step", fixedStepText, 0, fixedStep);
+        whole("--start-at", startAtText, 0, startAt);
+        whole("--unplug-inputs-at", unplugText, 0, unplugInputsAt);
+        whole("--replug-inputs-at", replugText, 0, replugInputsAt);
+        if (error.empty() && !durationText.empty()) {
+            parsePositiveNumber("--duration", durationText, duration, error);
+        }
+        if (error.empty()) {
+            // Files the run writes are checked before anything is drawn: a recording into a
+            // folder would otherwise fail only at its end.
+            const std::pair<const char*, const std::string*> outputs[] = {
+                {"--record", &record},
+                {"--screenshot", &screenshot},
+                {"--trace-sources", &traceSources},
+                {"--stats", &statsFile}};
+            for (const auto& [option, path] : outputs) {
+                if (path->empty()) continue;
+                const std::string problem = outputPathProblem(*path);
+                if (!problem.empty()) {
+                    error = std::string("cannot write ") + *path + " (" + option + "): " + problem;
+                    break;
+                }
+            }
+        }
+        if (!error.empty()) {
+            platform::sayLine(error);
+            return 2;
+        }
+    }
     if (listDevices) return App::listDevices();
     {
         // Files named on the command line are found from the folder the program was started
@@ -210,6 +266,7 @@ int main(int argc, char** argv) {
     app->options.midiFile = midiFile;
     app->options.traceSourcesPath = traceSources;
     app->options.unplugInputsAtMs = unplugInputsAt;
+    app->options.replugInputsAtMs = replugInputsAt;
     app->options.statsPath = statsFile;
 
     hostWindow->create();

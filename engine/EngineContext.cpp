@@ -2,6 +2,8 @@
 // Main thread.
 #include "engine/EngineContext.h"
 
+#include <cstdio>
+
 EngineContext* theEngine = nullptr;
 
 namespace {
@@ -33,4 +35,12 @@ const TabletState& EngineContext::tabletState() const {
 
 const EngineContext& engineContext() {
     return theEngine ? *theEngine : kEmptyContext;
+}
+
+void EngineContext::say(const std::string& line) const {
+    if (sayLine != nullptr) {
+        sayLine(line);
+    } else {
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "engine/InputState.h"
 #include "engine/KeyTables.h"
@@ -25,6 +26,12 @@ struct EngineContext {
     const int* mainSourceMode = nullptr;  // the App's field; null reads as 5
     uint32_t (*tickCount)() = nullptr;    // millisecond tick count for the sines; null reads 0
     int (*random)() = std::rand;          // random integers for "rand1" and "rand2"
+    // Milliseconds the frame loop's last frame took: the arrow keys' slot editing steps by it
+    // (a block's own deltaMs spans the time since its effect was last shown).
+    double frameMs = 0;
+    // Where the engine's lines for the user go (the application's message function); null
+    // prints them on standard error.
+    void (*sayLine)(const std::string& line) = nullptr;
 
     // Accessors that stand in the construction values for missing devices.
     const AudioAnalyzerState& audioState() const;
@@ -36,6 +43,8 @@ struct EngineContext {
     int nextRandom() const { return random ? random() : 0; }
     bool keyDown(int vk) const { return keys && keys->keyDown[vk & 0xFF] != 0; }
     bool takePressed(int vk) const { return keys && keys->takePressed(vk); }
+    // One line for the user (no trailing newline).
+    void say(const std::string& line) const;
 };
 
 // Set by the App (and by tests). May be null: the engine then behaves as with an empty context.

@@ -7,6 +7,7 @@
 #include "engine/EngineContext.h"
 #include "engine/LayerPasses.h"
 #include "engine/PresetRecords.h"
+#include "io/FileWrite.h"
 
 const char* const kToggleSlotNames[10] = {
     "Blend",  "Glow",   "c ZBUF",   "c SCR",    "Glow2",
@@ -83,12 +84,18 @@ void Layer::handleKeys() {
     const bool shift = ctx.keyDown(VK_SHIFT);
 
     if (ctrl && (keys.keyPressed[VK_INSERT] || keys.keyPressed['C'])) {
-        saveClipboard(*this);
+        if (saveClipboard(*this) == 0) {
+            ctx.say(std::string("cannot copy the layer to ") + kClipboardPath + ": " +
+                    writeProblem());
+        }
         keys.keyPressed[VK_INSERT] = 0;
         keys.keyPressed['C'] = 0;
     }
     if ((shift && keys.keyPressed[VK_INSERT]) || (ctrl && keys.keyPressed['V'])) {
-        loadClipboard(*this);
+        if (loadClipboard(*this) == 0) {
+            ctx.say(std::string("cannot paste ") + kClipboardPath + ": " +
+                    readProblem(kClipboardPath));
+        }
         keys.keyPressed[VK_INSERT] = 0;
         keys.keyPressed['V'] = 0;
     }
@@ -113,10 +120,14 @@ void Layer::handleKeys() {
     for (int digit = 0; digit <= 9; ++digit) {
         if (!ctx.takePressed(VK_NUMPAD0 + digit)) continue;
         if (!validEffect(effectIndex)) continue;  // a load just now may have emptied the layer
+        // A failed save or a missing preset is one line naming the file; the layer stays.
+        const std::string path = effectPresetPath(1, effectIndex, digit);
         if (ctrl) {
-            savePreset(*this, 1, effectIndex, digit);
-        } else {
-            loadPreset(*this, 1, effectIndex, digit);
+            if (savePreset(*this, 1, effectIndex, digit) == 0) {
+                ctx.say("cannot save the effect preset " + path + ": " + writeProblem());
+            }
+        } else if (loadPreset(*this, 1, effectIndex, digit) == 0) {
+            ctx.say("cannot load the effect preset " + path + ": " + readProblem(path));
         }
     }
     if (ParamBlock* block = currentBlock()) block->handleKeys();

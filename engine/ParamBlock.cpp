@@ -96,8 +96,8 @@ const int kSlotKeys[ParamBlock::kSlotCount] = {
 };
 
 // One step of an arrow-key slider: the rate is |v| + 0.2 units per second.
-double sliderStep(double v, double deltaMs) {
-    return (std::fabs(v) + 0.2) * deltaMs * 0.001;
+double sliderStep(double v, double frameMs) {
+    return (std::fabs(v) + 0.2) * frameMs * 0.001;
 }
 
 }  // namespace
@@ -155,16 +155,16 @@ void ParamBlock::editSelected() {
             keys.keyDown[VK_UP] = 0;
             keys.keyDown[VK_DOWN] = 0;
         } else {
-            if (ctx.keyDown(VK_UP)) s.slider1 += sliderStep(s.slider1, deltaMs);
-            if (ctx.keyDown(VK_DOWN)) s.slider1 -= sliderStep(s.slider1, deltaMs);
+            if (ctx.keyDown(VK_UP)) s.slider1 += sliderStep(s.slider1, ctx.frameMs);
+            if (ctx.keyDown(VK_DOWN)) s.slider1 -= sliderStep(s.slider1, ctx.frameMs);
         }
         if (ctx.keyDown(VK_RIGHT) && ctx.keyDown(VK_LEFT)) {
             s.slider2 = 1.0;
             keys.keyDown[VK_RIGHT] = 0;
             keys.keyDown[VK_LEFT] = 0;
         } else {
-            if (ctx.keyDown(VK_RIGHT)) s.slider2 += sliderStep(s.slider2, deltaMs);
-            if (ctx.keyDown(VK_LEFT)) s.slider2 -= sliderStep(s.slider2, deltaMs);
+            if (ctx.keyDown(VK_RIGHT)) s.slider2 += sliderStep(s.slider2, ctx.frameMs);
+            if (ctx.keyDown(VK_LEFT)) s.slider2 -= sliderStep(s.slider2, ctx.frameMs);
         }
     }
 

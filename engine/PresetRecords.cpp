@@ -1,6 +1,7 @@
 // Layer records and the preset files made of them. Main thread.
 #include "engine/PresetRecords.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -54,15 +55,19 @@ std::string effectPresetPath(int set, int effect, int number) {
 bool writeFileSafely(const std::string& path, const std::function<bool(DataFile&)>& writer) {
     const std::string temporary = path + ".tmp";
     DataFile file;
+    errno = 0;
     if (!file.open(temporary, "wb")) return false;
     bool ok = writer(file);
     ok = file.close() && ok;
+    int reason = errno;  // what a failed write or close left, for the caller's message
     std::error_code error;
     if (ok) {
         std::filesystem::rename(temporary, path, error);
         if (!error) return true;
+        reason = error.value();
     }
     std::filesystem::remove(temporary, error);
+    errno = reason;
     return false;
 }
 

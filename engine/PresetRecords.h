@@ -35,7 +35,7 @@ int loadClipboard(Layer& layer);
 
 // Writes `path` through `writer` without ever leaving a half-written file in its place: the data
 // goes to a temporary file in the same folder, which replaces `path` only when every write
-// succeeded. False (and `path` untouched) otherwise.
+// succeeded. False (and `path` untouched, errno saying why) otherwise.
 bool writeFileSafely(const std::string& path, const std::function<bool(DataFile&)>& writer);
 
 // The number of bytes `records` consecutive layer records take at the start of `data`, or -1

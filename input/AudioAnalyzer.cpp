@@ -8,28 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "input/DeviceNames.h"
 #include "platform/AlsaQuiet.h"
 #include "platform/QuietStderr.h"
-
-namespace {
-constexpr int kCaptureBlock = 512;
-constexpr double kCaptureRate = 44100.0;
-
-bool allDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
-}  // namespace
 
 AudioAnalyzer::AudioAnalyzer() = default;
 
@@ -128,15 +109,58 @@ int AudioAnalyzer::captureCallback(const void* input, void*, unsigned long frame
     auto* self = static_cast<AudioAnalyzer*>(user);
     const float* in = static_cast<const float*>(input);
     if (in == nullptr) return paContinue;
-    // The library's input buffer is read-only; the analyser scales its block in place.
-    while (frames > 0) {
-        const int n = frames > kMaxBlock ? kMaxBlock : static_cast<int>(frames);
-        std::memcpy(self->captureBuffer, in, sizeof(float) * static_cast<size_t>(n));
-        self->processBlock(self->captureBuffer, n);
-        in += n;
-        frames -= static_cast<unsigned long>(n);
-    }
+    // At the device's rate and block size: the feed resamples and cuts analyser blocks.
+    self->captureFeed.push(in, frames, *self);
     return paContinue;
+}
+
+namespace {
+
+// A device's name as --list-devices prints it: "<name> (<host API>)".
+std::string listedName(int device) {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    if (info == nullptr) return std::string();
+    std::string name = info->name;
+    const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+    if (api != nullptr) name += std::string(" (") + api->name + ")";
+    return name;
+}
+
+// The capture devices with their listed and bare names.
+std::vector<CaptureDevice> captureList() {
+    std::vector<CaptureDevice> list;
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info == nullptr || info->maxInputChannels <= 0) continue;
+        list.push_back({i, listedName(i), info->name});
+    }
+    return list;
+}
+
+int findCaptureDevice(const std::string& wanted) {
+    return AudioAnalyzer::pickCaptureDevice(captureList(), wanted);
+}
+
+}  // namespace
+
+int AudioAnalyzer::pickCaptureDevice(const std::vector<CaptureDevice>& devices,
+                                     const std::string& wanted) {
+    if (isDeviceNumber(wanted)) {
+        const long number = std::strtol(wanted.c_str(), nullptr, 10);
+        for (const CaptureDevice& d : devices) {
+            if (d.number == number) return d.number;
+        }
+        return -1;
+    }
+    for (const CaptureDevice& d : devices) {
+        if (d.name == wanted || d.bareName == wanted) return d.number;
+    }
+    const std::string part = lowerAscii(wanted);
+    for (const CaptureDevice& d : devices) {
+        if (lowerAscii(d.name).find(part) != std::string::npos) return d.number;
+    }
+    return -1;
 }
 
 bool AudioAnalyzer::openCapture(const std::string& device, std::string& error) {
@@ -146,23 +170,7 @@ bool AudioAnalyzer::openCapture(const std::string& device, std::string& error) {
         return false;
     }
     const int count = Pa_GetDeviceCount();
-    int chosen = -1;
-    if (allDigits(device)) {
-        const int number = std::atoi(device.c_str());
-        if (number < count) {
-            const PaDeviceInfo* info = Pa_GetDeviceInfo(number);
-            if (info != nullptr && info->maxInputChannels > 0) chosen = number;
-        }
-    } else {
-        const std::string wanted = lower(device);
-        for (int i = 0; i < count && chosen < 0; ++i) {
-            const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-            if (info != nullptr && info->maxInputChannels > 0 &&
-                lower(info->name).find(wanted) != std::string::npos) {
-                chosen = i;
-            }
-        }
-    }
+    const int chosen = findCaptureDevice(device);
     if (chosen < 0) {
         error = count <= 0 ? "no audio capture device found (wanted \"" + device + "\")"
                            : "no audio capture device \"" + device + "\" (see --list-devices)";
@@ -173,21 +181,55 @@ bool AudioAnalyzer::openCapture(const std::string& device, std::string& error) {
     in.device = chosen;
     in.channelCount = 1;
     in.sampleFormat = paFloat32;
+    // The lowest latency the device offers; the host's own block size (no re-blocking by the
+    // library, which would add a block of delay).
     in.suggestedLatency = info->defaultLowInputLatency;
+    // 44100 Hz where the device takes it; else its own rate (most run at 48000 Hz), resampled.
+    double rate = 0;
+    for (double r : {44100.0, info->defaultSampleRate, 48000.0, 96000.0, 88200.0, 32000.0}) {
+        if (r > 0 && Pa_IsFormatSupported(&in, nullptr, r) == paFormatIsSupported) {
+            rate = r;
+            break;
+        }
+    }
+    if (rate == 0) {
+        error = std::string("cannot open audio capture device \"") + listedName(chosen) +
+                "\": it takes none of the sample rates 32000 to 96000 Hz";
+        return false;
+    }
+    if (!captureFeed.setUp(static_cast<int>(rate), error)) return false;
     PaStream* opened = nullptr;
-    PaError result = Pa_OpenStream(&opened, &in, nullptr, kCaptureRate, kCaptureBlock, paClipOff,
-                                   &captureCallback, this);
+    PaError result = Pa_OpenStream(&opened, &in, nullptr, rate, paFramesPerBufferUnspecified,
+                                   paClipOff, &captureCallback, this);
     if (result == paNoError) {
         result = Pa_StartStream(opened);
         if (result != paNoError) Pa_CloseStream(opened);
     }
     if (result != paNoError) {
-        error = std::string("cannot open audio capture device \"") + info->name +
+        error = std::string("cannot open audio capture device \"") + listedName(chosen) +
                 "\": " + Pa_GetErrorText(result);
         return false;
     }
     stream = opened;
+    captureName = listedName(chosen);
+    const PaStreamInfo* streamInfo = Pa_GetStreamInfo(opened);
+    captureLatencyMs = streamInfo != nullptr ? streamInfo->inputLatency * 1000 : 0;
     return true;
+}
+
+bool AudioAnalyzer::reopenCapture(const std::string& device) {
+    if (stream != nullptr || !running) return false;
+    // The library lists the devices it found when it started: started again, it sees a device
+    // that came back. No stream is open now, so nothing runs on it meanwhile.
+    if (libraryStarted) Pa_Terminate();
+    {
+        platform::quietAlsa();
+        platform::QuietStderr quiet;
+        libraryStarted = Pa_Initialize() == paNoError;
+    }
+    if (!libraryStarted || findCaptureDevice(device) < 0) return false;
+    std::string error;
+    return openCapture(device, error);
 }
 
 bool AudioAnalyzer::captureLost() const {
@@ -213,15 +255,7 @@ std::vector<CaptureDevice> AudioAnalyzer::captureDevices() {
         platform::QuietStderr quiet;
         if (Pa_Initialize() != paNoError) return list;
     }
-    const int count = Pa_GetDeviceCount();
-    for (int i = 0; i < count; ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        if (info == nullptr || info->maxInputChannels <= 0) continue;
-        std::string name = info->name;
-        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
-        if (api != nullptr) name += std::string(" (") + api->name + ")";
-        list.push_back({i, name});
-    }
+    list = captureList();
     Pa_Terminate();
     return list;
 }

@@ -8,13 +8,15 @@
 
 #include "engine/InputState.h"
 #include "input/BandFilterBank.h"
+#include "input/CaptureFeed.h"
 
 struct PaStreamCallbackTimeInfo;
 
 // One audio capture device as the capture library lists it.
 struct CaptureDevice {
-    int number = 0;  // what --audio-in takes
-    std::string name;
+    int number = 0;        // what --audio-in takes
+    std::string name;      // as --list-devices prints it: "<name> (<host API>)"
+    std::string bareName;  // the device's own name
 };
 
 class AudioAnalyzer : public AudioAnalyzerState {
@@ -37,10 +39,20 @@ class AudioAnalyzer : public AudioAnalyzerState {
     // samples by `gain` in place. Returns 0 (continue).
     int processBlock(float* samples, int n);
 
-    // Opens and starts a capture stream on `device` (a device number, or a part of a device's
-    // name) after start(): one channel of 32-bit float at 44100 Hz, blocks of 512 frames. False
-    // with `error` set (one line) when there is no such device or it cannot be opened.
+    // Opens and starts a capture stream on `device` (a device number, the name --list-devices
+    // prints, or a part of a device's name) after start(): one channel of 32-bit float at
+    // 44100 Hz, or at the device's own rate resampled to 44100 Hz (the analyser sees blocks of
+    // 512 samples at 44100 Hz either way), at the lowest latency the device offers. False with
+    // `error` set (one line) when there is no such device or it cannot be opened.
     bool openCapture(const std::string& device, std::string& error);
+    // After a capture device went away (no stream open): looks for `device` again and opens
+    // it when it is back. Main thread; restarts the capture library to see new devices, so the
+    // caller tries it now and then (every two seconds).
+    bool reopenCapture(const std::string& device);
+    // The open capture device as --list-devices names it, and the stream's input latency.
+    std::string captureName;
+    double captureLatencyMs = 0;
+    int captureFeedRate() const { return captureFeed.deviceRate(); }
     bool capturing() const { return stream != nullptr; }
     // True when a capture stream was opened but has stopped delivering (its device vanished or
     // failed); closeCapture() then releases it. Main thread.
@@ -51,6 +63,10 @@ class AudioAnalyzer : public AudioAnalyzerState {
     void silence();
     // The capture devices the library finds (initialises and releases it when not started).
     static std::vector<CaptureDevice> captureDevices();
+    // The device `wanted` names among `devices`: its number, its listed name or its bare name
+    // exactly, else the first whose listed name holds it (case does not matter); -1 for none.
+    static int pickCaptureDevice(const std::vector<CaptureDevice>& devices,
+                                 const std::string& wanted);
 
     // The filter bank's raw smoothed levels (times 256), 32 used.
     const float* levels() const { return filterBank.levels; }
@@ -79,5 +95,5 @@ class AudioAnalyzer : public AudioAnalyzerState {
 
     void* stream = nullptr;               // the capture library's stream
     bool libraryStarted = false;          // the capture library was initialised by start
-    float captureBuffer[kMaxBlock] = {};  // the callback's copy of its read-only input
+    CaptureFeed captureFeed;  // the stream's samples into analyser blocks (the callback's)
 };

@@ -15,6 +15,12 @@ void AudioFileFeed::unplug() {
     lost_ = true;
 }
 
+void AudioFileFeed::replug() {
+    if (!lost_ || reader.failed()) return;
+    ended = false;
+    lost_ = false;
+}
+
 void AudioFileFeed::feedUntil(int64_t showMs, AudioAnalyzer& analyzer) {
     if (ended || !reader.isOpen() || showMs <= 0) return;
     feedBlocks(showMs, analyzer);

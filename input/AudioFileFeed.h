@@ -28,6 +28,9 @@ class AudioFileFeed {
     // True once the input went away while running: unplugged, or the file could no longer be
     // read. The owner then silences the analyser and says so once.
     bool lost() const { return lost_; }
+    // The unplugged stand-in is back: feeding goes on at the show time of the next call (the
+    // audio of the time it was away is skipped, as a device's would be).
+    void replug();
 
   private:
     void feedBlocks(int64_t showMs, AudioAnalyzer& analyzer);

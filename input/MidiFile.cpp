@@ -127,12 +127,10 @@ bool parseTrack(Reader r, int track, std::vector<TimedEvent>& events,
                 return false;
             }
         }
-        uint32_t word =
+        const uint32_t word =
             status | (static_cast<uint32_t>(d[0]) << 8) | (static_cast<uint32_t>(d[1]) << 16);
-        if ((status & 0xF0) == 0x80) {
-            // A note-off is handed on as a note-on of velocity 0.
-            word = (0x90u | (status & 0x0Fu)) | (static_cast<uint32_t>(d[0]) << 8);
-        }
+        // Note-offs are handed on as they stand: the input's callback body ends the note, as it
+        // does for a keyboard that sends them.
         events.push_back({tick, track, events.size(), word});
     }
     return true;  // a track without its end-of-track event still counts as ending here
@@ -273,4 +271,9 @@ void MidiFilePlayer::playUntil(double showMs, int instance) {
         MidiInput::callback(instance, song.events[next].word);
         ++next;
     }
+}
+
+void MidiFilePlayer::replug(double showMs) {
+    while (next < song.events.size() && song.events[next].ms <= showMs) ++next;
+    lost_ = false;
 }

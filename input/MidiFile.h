@@ -20,8 +20,8 @@ struct MidiSong {
 };
 
 // Parses a Standard MIDI File. False with `error` set (one line) when the bytes are not a
-// complete format 0 or 1 file. Note-offs come out as note-ons of velocity 0, the form in
-// which a MIDI input takes a note's end; meta and system-exclusive events are dropped.
+// complete format 0 or 1 file. Channel messages come out as they stand (note-offs too, which the
+// MIDI input takes as a note's end); meta and system-exclusive events are dropped.
 bool parseMidiFile(const uint8_t* data, size_t size, MidiSong& song, std::string& error);
 
 class MidiInput;
@@ -37,6 +37,9 @@ class MidiFilePlayer {
     // Makes the stand-in behave as a MIDI port that is unplugged: no further message is handed
     // on and lost() turns true. For tests and soak runs of the device fault.
     void unplug() { lost_ = true; }
+    // The unplugged stand-in is back at show time `showMs`: the messages of the time it was
+    // away are dropped (a device sends none while unplugged), the later ones play as written.
+    void replug(double showMs);
     bool lost() const { return lost_; }
     const MidiSong& loaded() const { return song; }
 

@@ -4,6 +4,9 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <cstdlib>
+
+#include "input/DeviceNames.h"
 #include "platform/AlsaQuiet.h"
 #include "platform/QuietStderr.h"
 
@@ -43,6 +46,59 @@ std::unique_ptr<RtMidiIn> makePort(std::string& error) {
     return nullptr;
 }
 
+// The system's ports through RtMidi: one client port per input, and a probe of its own for
+// listing, so a listing never disturbs a port that delivers messages.
+class SystemMidiPorts : public MidiPorts {
+  public:
+    std::vector<std::string> names(std::string& error) override {
+        std::vector<std::string> list;
+        std::unique_ptr<RtMidiIn> probe = makePort(error);
+        if (!probe) return list;
+        try {
+            const unsigned count = probe->getPortCount();
+            for (unsigned i = 0; i < count; ++i) list.push_back(probe->getPortName(i));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        return list;
+    }
+
+    bool open(int input, unsigned port, std::string& error) override {
+        if (input < 0 || input > 1) return false;
+        close(input);
+        if (!in[input]) {
+            in[input] = makePort(error);
+            if (!in[input]) return false;
+            in[input]->setCallback(&deviceCallback,
+                                   reinterpret_cast<void*>(static_cast<intptr_t>(input)));
+            in[input]->ignoreTypes(true, true, true);
+        }
+        try {
+            in[input]->openPort(port, "tork input " + std::to_string(input));
+        } catch (const std::exception& e) {
+            error = e.what();
+            return false;
+        }
+        return true;
+    }
+
+    void close(int input) override {
+        if (input < 0 || input > 1 || !in[input]) return;
+        if (in[input]->isPortOpen()) in[input]->closePort();
+    }
+
+  private:
+    std::unique_ptr<RtMidiIn> in[2];
+};
+
+MidiPorts* installedPorts = nullptr;
+
+MidiPorts& ports() {
+    static SystemMidiPorts system;
+    return installedPorts != nullptr ? *installedPorts : system;
+}
+
+
 }  // namespace
 
 MidiInput::MidiInput(int inputIndex) : MidiInputState(inputIndex) {
@@ -77,58 +133,80 @@ void MidiInput::resetPlayingFields() {
     activeCount = 0;
 }
 
+void MidiInput::usePorts(MidiPorts* p) {
+    installedPorts = p;
+}
+
 void MidiInput::closeDevice() {
-    if (port && port->isPortOpen()) port->closePort();
+    if (portOpen && index >= 0 && index < 2) ports().close(index);
+    portOpen = false;
     standIn = false;
 }
 
 void MidiInput::open(int deviceNumber) {
-    resetPlayingFields();
     lastError.clear();
     if (index < 0 || index > 1) return;
+    const std::vector<std::string> names = ports().names(lastError);
+    if (names.empty()) {
+        // Nothing to step to: what feeds the input now (a device or the stand-in) stays.
+        if (lastError.empty()) lastError = "no MIDI input devices";
+        return;
+    }
+    device = wrapDeviceNumber(deviceNumber, static_cast<int>(names.size()));
+    openPort(device, names[static_cast<size_t>(device)]);
+}
+
+void MidiInput::openNamed(const std::string& wanted) {
+    lastError.clear();
+    if (isDeviceNumber(wanted)) {
+        open(std::atoi(wanted.c_str()));
+        return;
+    }
+    const std::vector<std::string> names = ports().names(lastError);
+    int found = -1;
+    for (size_t i = 0; i < names.size() && found < 0; ++i) {
+        if (names[i] == wanted) found = static_cast<int>(i);
+    }
+    for (size_t i = 0; i < names.size() && found < 0; ++i) {
+        if (lowerAscii(names[i]).find(lowerAscii(wanted)) != std::string::npos) found = static_cast<int>(i);
+    }
+    if (found < 0) {
+        if (lastError.empty()) lastError = "no MIDI input \"" + wanted + "\" (see --list-devices)";
+        return;
+    }
+    device = found;
+    openPort(found, names[static_cast<size_t>(found)]);
+}
+
+void MidiInput::openPort(int port, const std::string& name) {
     if (standIn) {
-        // A device is asked for: the stand-in stops feeding this input.
+        // A device is opened: the stand-in stops feeding this input.
         table[index] = nullptr;
         standIn = false;
-        deviceName.clear();
     }
-    if (!port) {
-        port = makePort(lastError);
-        if (!port) return;
-        port->setCallback(&deviceCallback, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
-        port->ignoreTypes(true, true, true);
+    // The old device stops before the new one opens; the table entry stays with this input.
+    if (table[index] == this) {
+        closeDevice();
+    } else {
+        table[index] = this;
     }
-    unsigned count = 0;
-    try {
-        count = port->getPortCount();
-    } catch (const std::exception& e) {
-        lastError = e.what();
-        return;
-    }
-    if (count == 0) {
-        lastError = "no MIDI input devices";
-        return;
-    }
-    device = wrapDeviceNumber(deviceNumber, static_cast<int>(count));
-    try {
-        deviceName = port->getPortName(static_cast<unsigned>(device));
-        // The old device stops before the new one opens; the table entry stays with this input.
-        if (table[index] == this) {
-            closeDevice();
-        } else {
-            table[index] = this;
-        }
-        port->openPort(static_cast<unsigned>(device), "tork input " + std::to_string(index));
-    } catch (const std::exception& e) {
-        lastError = "cannot open MIDI input \"" + deviceName + "\": " + e.what();
+    resetPlayingFields();
+    deviceName = name;
+    std::string error;
+    if (!ports().open(index, static_cast<unsigned>(port), error)) {
+        lastError = "cannot open MIDI input \"" + name + "\": " + error;
         table[index] = nullptr;
+        return;
     }
+    portOpen = true;
+    lostDevice.clear();
 }
 
 void MidiInput::attachStandIn(const std::string& name) {
     closeDevice();
     resetPlayingFields();
     lastError.clear();
+    lostDevice.clear();
     deviceName = name;
     standIn = true;
     if (index >= 0 && index < 2) table[index] = this;
@@ -136,32 +214,46 @@ void MidiInput::attachStandIn(const std::string& name) {
 
 void MidiInput::markLost() {
     lastError = "\"" + deviceName + "\" lost";
+    // A device is looked for again (reopenIfBack); a stand-in does not come back.
+    lostDevice = standIn ? std::string() : deviceName;
     if (index >= 0 && index < 2 && table[index] == this) table[index] = nullptr;
     closeDevice();
     resetPlayingFields();
     deviceName.clear();
 }
 
-bool MidiInput::deviceStillThere() const {
+bool MidiInput::deviceStillThere() {
     if (!isOpen() || standIn) return true;
     std::string error;
-    const std::vector<std::string> names = deviceNames(error);
+    const std::vector<std::string> names = ports().names(error);
     if (!error.empty()) return true;  // the system cannot be asked: nothing is known
-    return device >= 0 && device < static_cast<int>(names.size()) &&
-           names[static_cast<size_t>(device)] == deviceName;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == deviceName) {
+            device = static_cast<int>(i);  // its number may have shifted
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MidiInput::reopenIfBack() {
+    if (isOpen() || lostDevice.empty() || index < 0 || index > 1) return false;
+    std::string error;
+    const std::vector<std::string> names = ports().names(error);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] != lostDevice) continue;
+        const std::string name = lostDevice;
+        device = static_cast<int>(i);
+        openPort(device, name);
+        if (isOpen()) return true;
+        lostDevice = name;  // it could not be opened yet: tried again later
+        return false;
+    }
+    return false;
 }
 
 std::vector<std::string> MidiInput::deviceNames(std::string& error) {
-    std::vector<std::string> names;
-    std::unique_ptr<RtMidiIn> probe = makePort(error);
-    if (!probe) return names;
-    try {
-        const unsigned count = probe->getPortCount();
-        for (unsigned i = 0; i < count; ++i) names.push_back(probe->getPortName(i));
-    } catch (const std::exception& e) {
-        error = e.what();
-    }
-    return names;
+    return ports().names(error);
 }
 
 // ---- The callback body -------------------------------------------------------------------------
@@ -178,6 +270,11 @@ void MidiInput::handleShortMessage(uint32_t message) {
     const int data1 = static_cast<int>((message >> 8) & 0xFF);
     const int data2 = static_cast<int>((message >> 16) & 0xFF);
     switch (status) {
+        case 0x80:
+        case 0x81:
+            // A note-off ends the note as a note-on of velocity 0 does (keyboards send either).
+            handleShortMessage(static_cast<uint32_t>(status + 0x10) | (message & 0xFF00u));
+            break;
         case 0x90:
         case 0x91: {
             if (data2 > 32) lastNote = data1;
@@ -213,7 +310,7 @@ void MidiInput::handleShortMessage(uint32_t message) {
             bendX = pitch / 16384.0f;
             break;
         default:
-            break;  // note-off and every other message: a note ends by a note-on of velocity 0
+            break;  // every other message
     }
 }
 

@@ -1,7 +1,9 @@
 // Whole-file writes through a temporary file and a rename (see FileWrite.h).
 #include "io/FileWrite.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -44,4 +46,16 @@ bool writeEncoded(const std::string& path, bool encoded, const void* data, size_
         return false;
     }
     return writeFileAtomically(path, data, size);
+}
+
+std::string readProblem(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) return "no such file";
+    if (std::filesystem::is_directory(status)) return "it is a folder";
+    return "it is damaged or cannot be read";
+}
+
+std::string writeProblem() {
+    return errno != 0 ? std::strerror(errno) : "the write failed";
 }

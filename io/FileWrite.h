@@ -32,3 +32,10 @@ inline bool writeEncoded(const std::string& path, bool encoded, const std::strin
                          const std::string& error) {
     return writeEncoded(path, encoded, text.data(), text.size(), error);
 }
+
+// Why `path` could not be read, in a few words for a message: "no such file", "it is a folder"
+// or "it is damaged or cannot be read".
+std::string readProblem(const std::string& path);
+// Why the last write of this thread failed, from errno ("No space left on device"); "the write
+// failed" when the system gave no reason.
+std::string writeProblem();

@@ -511,10 +511,6 @@ void ControlWindow::pumpMessages() {
     }
 }
 
-void ControlWindow::presetLoaded(int f) {
-    if (f >= 0 && f < 8) highlightedPreset = f;
-}
-
 void ControlWindow::presetSaved(int f) {
     if (f < 0 || f >= 8) return;
     if (std::FILE* file =
@@ -536,7 +532,6 @@ void ControlWindow::scanPresets(int bank, int side, int set) {
         presetExists[p] = file != nullptr;
         if (file != nullptr) std::fclose(file);
     }
-    highlightedPreset = -1;
     scannedBank = bank;
     scannedSet = set;
     scannedSide = side;
@@ -578,7 +573,8 @@ void ControlWindow::gatherState(const App& app, OverlayState& st) const {
     st.currentBank = app.currentBank;
     st.currentLayer = app.currentLayer;
     std::copy(std::begin(presetExists), std::end(presetExists), std::begin(st.presetExists));
-    st.highlightedPreset = highlightedPreset;
+    // The set on screen on the current side, when it is one of this bank and set's presets.
+    st.highlightedPreset = app.presets.shownPreset(app.currentLayer / 4);
 
     for (int j = 0; j < 8; ++j) {
         const Layer* layer = app.layers[j];

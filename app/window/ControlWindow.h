@@ -110,12 +110,11 @@ class ControlWindow {
     // close and key events to the render window's handler, rescans the presets when bank, set or
     // side changed, and publishes the overlay state while `debugOn` is set.
     void pumpMessages();
-    // The interactive loop after loading preset f (0..7) of the current side: lights its slot.
-    void presetLoaded(int f);
     // The interactive loop after saving preset f: the slot shows as present.
     void presetSaved(int f);
 
-    // Records which of the eight presets of (bank, side, set) exist on disk; no preset lit.
+    // Records which of the eight presets of (bank, side, set) exist on disk. The lit preset is
+    // the preset library's set on screen, read at each gathering.
     void scanPresets(int bank, int side, int set);
     // The library path of a preset, as the preset library writes it.
     static std::string presetPath(int side, int bank, int set, int preset);
@@ -131,7 +130,6 @@ class ControlWindow {
     // Cleared by the overlay thread when its context cannot be made current: atomic.
     std::atomic<bool> active{false};
     std::atomic<int> refreshCount{0};  // overlays drawn since the thread started
-    int highlightedPreset = -1;
     int requestedWidth = 0;
     int requestedHeight = 0;
     bool presetExists[8] = {};

@@ -122,22 +122,27 @@ TEST(ControlWindow, PresetSlotsFollowBankSetAndSide) {
     control.pumpMessages();
     EXPECT_TRUE(control.presetExists[1]);
     EXPECT_FALSE(control.presetExists[0]);
-    EXPECT_EQ(control.highlightedPreset, -1);
+    auto lit = [&] {
+        OverlayState st;
+        control.gatherState(small.app, st);
+        return st.highlightedPreset;
+    };
+    EXPECT_EQ(lit(), -1);
 
-    // Loading lights the slot until bank, set or side changes; a save shows the new file.
-    control.presetLoaded(1);
-    control.pumpMessages();
-    EXPECT_EQ(control.highlightedPreset, 1);
-    std::ofstream(ControlWindow::presetPath(0, 3, 4, 6)) << "x";
+    // A save shows the new file and lights it (the set on screen); the slot stays lit on the
+    // way back from the other side, whose own set is not lit.
+    small.app.saveSet(6);
     control.presetSaved(6);
     EXPECT_TRUE(control.presetExists[6]);
+    EXPECT_EQ(lit(), 6);
     small.app.currentLayer = 5;  // the right side: nothing saved there
     control.pumpMessages();
-    EXPECT_EQ(control.highlightedPreset, -1);
+    EXPECT_EQ(lit(), -1);
     EXPECT_FALSE(control.presetExists[1]);
     small.app.currentLayer = 2;
     control.pumpMessages();
     EXPECT_TRUE(control.presetExists[1]);
+    EXPECT_EQ(lit(), 6);
 
     fs::current_path(previous);
     fs::remove_all(folder);

@@ -326,16 +326,26 @@ TEST(ParamBlockKeys, ChoiceSlidersAndFlags) {
         {"Up raises slider1 by (|v| + 0.2) per second",
          [](TestEngine& e, ParamBlock& b) {
              b.selected = 12;
-             b.deltaMs = 1000;
+             e.context.frameMs = 1000;
              e.hold(VK_UP);
          },
          [](const TestEngine&, const ParamBlock& b) {
              EXPECT_DOUBLE_EQ(b.slots[12].slider1, 2.2);
          }},
+        {"Up steps by the frame's time, not by the time since the block was last shown",
+         [](TestEngine& e, ParamBlock& b) {
+             b.selected = 12;
+             b.deltaMs = 30000;  // the effect comes back after half a minute away
+             e.context.frameMs = 40;
+             e.hold(VK_UP);
+         },
+         [](const TestEngine&, const ParamBlock& b) {
+             EXPECT_DOUBLE_EQ(b.slots[12].slider1, 1.0 + 1.2 * 0.04);
+         }},
         {"Left lowers slider2 near zero at 0.2 per second",
          [](TestEngine& e, ParamBlock& b) {
              b.selected = 12;
-             b.deltaMs = 500;
+             e.context.frameMs = 500;
              b.slots[12].slider2 = 0;
              e.hold(VK_LEFT);
          },
@@ -345,7 +355,7 @@ TEST(ParamBlockKeys, ChoiceSlidersAndFlags) {
         {"Up and Down together set slider1 to 1 and release both",
          [](TestEngine& e, ParamBlock& b) {
              b.selected = 12;
-             b.deltaMs = 1000;
+             e.context.frameMs = 1000;
              b.slots[12].slider1 = 5;
              e.hold(VK_UP);
              e.hold(VK_DOWN);
@@ -358,7 +368,7 @@ TEST(ParamBlockKeys, ChoiceSlidersAndFlags) {
         {"with Ctrl the arrows do nothing while the drag is 0",
          [](TestEngine& e, ParamBlock& b) {
              b.selected = 12;
-             b.deltaMs = 1000;
+             e.context.frameMs = 1000;
              e.hold(VK_CONTROL);
              e.hold(VK_UP);
          },

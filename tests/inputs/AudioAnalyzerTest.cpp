@@ -2,11 +2,16 @@
 // fed directly through processBlock as the capture callback would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "input/AudioAnalyzer.h"
+#include "input/CaptureFeed.h"
 
 namespace {
 
@@ -143,6 +148,59 @@ TEST(AudioAnalyzer, BlocksOfChangingSizeNeverOverrunTheSampleBuffer) {
     EXPECT_EQ(block[AudioAnalyzer::kMaxBlock + 10], 0.5f);
 }
 
+// Reference values computed from the analyser's formulas (tests/inputs/analyser_reference.py,
+// single-precision where the analyser stores floats): the band levels after four blocks of
+// noise and after two more of silence, and snare and total after each. They tie down every
+// constant of the analysis: the cookbook sections' Q, the attack and release shares, the
+// bands that make the snare and the two divisors.
+TEST(AudioAnalyzer, LevelsSnareAndTotalMatchTheReferenceTable) {
+    struct Row {
+        int band;
+        double afterNoise, afterSilence;
+    };
+    const Row table[32] = {
+        {0, 15.9951563, 14.6056156},  {1, 19.2756577, 17.5396194},  {2, 21.4552803, 19.5374641},
+        {3, 25.5335922, 23.268589},   {4, 32.8871231, 29.9887199},  {5, 37.7664108, 34.5449867},
+        {6, 36.5273933, 33.5850754},  {7, 39.6478996, 36.4651947},  {8, 51.5265465, 47.0979881},
+        {9, 54.5692406, 49.7594376},  {10, 63.4832344, 57.7289238}, {11, 64.8415604, 58.8391953},
+        {12, 78.7406006, 71.5007248}, {13, 91.1440277, 82.9741135}, {14, 89.4320221, 81.4777756},
+        {15, 102.7043, 93.6484604},   {16, 115.712189, 105.613586}, {17, 135.098923, 124.267799},
+        {18, 162.883682, 149.86734},  {19, 173.423828, 160.468613}, {20, 194.259018, 181.435303},
+        {21, 220.894516, 206.81012},  {22, 232.62178, 216.661316},  {23, 253.026947, 235.209717},
+        {24, 249.268829, 230.175903}, {25, 252.257812, 230.468109}, {26, 292.213959, 265.941742},
+        {27, 276.924316, 253.764862}, {28, 153.213516, 143.395111}, {29, 18.426506, 17.0689087},
+        {30, 18.426506, 17.0689087},  {31, 18.426506, 17.0689087},
+    };
+    const double snareAfterNoise = 4253.30065, totalAfterNoise = 2898.0815;
+    const double snareAfterSilence = 3072.60724, totalAfterSilence = 2092.94812;
+
+    AudioAnalyzer a;
+    a.start();
+    uint32_t state = 12345;
+    std::vector<float> block(1024);
+    for (int b = 0; b < 4; ++b) {
+        for (float& x : block) {
+            state = state * 1664525u + 1013904223u;
+            x = static_cast<float>(((state >> 8) / 16777216.0 * 2.0 - 1.0) * 0.25);
+        }
+        a.processBlock(block.data(), 1024);
+    }
+    for (const Row& r : table) {
+        EXPECT_NEAR(a.levels()[r.band], r.afterNoise, 1e-4 * r.afterNoise) << "band " << r.band;
+    }
+    EXPECT_NEAR(a.snare, snareAfterNoise, 1e-4 * snareAfterNoise);
+    EXPECT_NEAR(a.total, totalAfterNoise, 1e-4 * totalAfterNoise);
+    for (int b = 0; b < 2; ++b) {
+        std::fill(block.begin(), block.end(), 0.0f);
+        a.processBlock(block.data(), 1024);
+    }
+    for (const Row& r : table) {
+        EXPECT_NEAR(a.levels()[r.band], r.afterSilence, 1e-4 * r.afterSilence) << "band " << r.band;
+    }
+    EXPECT_NEAR(a.snare, snareAfterSilence, 1e-4 * snareAfterSilence);
+    EXPECT_NEAR(a.total, totalAfterSilence, 1e-4 * totalAfterSilence);
+}
+
 TEST(BandFilterBank, CornersAboveTheClampShareOneFrequency) {
     BandFilterBank bank;
     bank.setUp(32);
@@ -170,4 +228,67 @@ TEST(BandFilterBank, CornersAboveTheClampShareOneFrequency) {
     bank.levels[3] = 77;
     bank.setUp(32);
     EXPECT_EQ(bank.levels[3], 77);
+}
+
+TEST(CaptureFeed, CallbacksOfAnySizeBecomeBlocksOf512) {
+    AudioAnalyzer a;
+    a.start();
+    CaptureFeed feed;
+    std::string error;
+    ASSERT_TRUE(feed.setUp(44100, error)) << error;
+    std::vector<float> samples(300, 0.1f);
+    for (int i = 0; i < 10; ++i) feed.push(samples.data(), samples.size(), a);
+    EXPECT_EQ(a.blocksSeen, 3000 / 512);
+    EXPECT_NEAR(a.history[0], 512 * 0.1 * 3.9, 1e-3) << "whole blocks of 512 samples";
+    EXPECT_FALSE(feed.setUp(1000, error));
+}
+
+TEST(CaptureFeed, ADeviceAt48000HzGivesTheAnalyserTheNumbersOf44100Hz) {
+    // The same tone captured at 48000 Hz (resampled) and at 44100 Hz, in callbacks of the
+    // sizes devices use: the analyser's bands agree.
+    auto analyse = [](int rate, int callback) {
+        auto a = std::make_unique<AudioAnalyzer>();
+        a->start();
+        CaptureFeed feed;
+        std::string error;
+        EXPECT_TRUE(feed.setUp(rate, error)) << error;
+        std::vector<float> samples(static_cast<size_t>(callback));
+        long n = 0;
+        while (n < rate) {  // one second
+            for (float& x : samples) {
+                x = static_cast<float>(0.2 * std::sin(2 * M_PI * 1000.0 * n++ / rate));
+            }
+            feed.push(samples.data(), samples.size(), *a);
+        }
+        return a;
+    };
+    const auto direct = analyse(44100, 441);
+    const auto resampled = analyse(48000, 480);
+    ASSERT_GT(direct->bands[12], 1.0f);  // 1000 Hz lies in band 12 (931-1164 Hz)
+    for (int j = 0; j < 32; ++j) {
+        EXPECT_NEAR(resampled->bands[j], direct->bands[j], 0.03 * direct->bands[12] + 1e-3)
+            << "band " << j;
+    }
+    EXPECT_NEAR(resampled->total, direct->total, 0.05 * direct->total);
+    EXPECT_NEAR(resampled->blocksSeen, direct->blocksSeen, 1);
+}
+
+TEST(CaptureDevices, TheNameListDevicesPrintsOpensThatDevice) {
+    const std::vector<CaptureDevice> devices = {
+        {0, "HDA Intel PCH: ALC257 Analog (hw:0,0) (ALSA)", "HDA Intel PCH: ALC257 Analog (hw:0,0)"},
+        {4, "pulse (ALSA)", "pulse"},
+        {5, "pulse monitor (ALSA)", "pulse monitor"},
+        {7, "default (ALSA)", "default"},
+    };
+    const struct {
+        const char* wanted;
+        int device;
+    } cases[] = {
+        {"pulse (ALSA)", 4},  {"pulse", 4},      {"pulse monitor (ALSA)", 5}, {"PULSE MON", 5},
+        {"hw:0,0", 0},        {"default", 7},    {"4", 4},                    {"3", -1},
+        {"(ALSA)", 0},        {"no such", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AudioAnalyzer::pickCaptureDevice(devices, c.wanted), c.device) << c.wanted;
+    }
 }

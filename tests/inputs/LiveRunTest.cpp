@@ -175,7 +175,11 @@ TEST(LiveInputs, TheShowsMusicMovesTheAudioSources) {
 
 TEST(LiveInputs, MissingDevicesFailInOneLineEachAndTheShowGoesOn) {
     const std::string dir = scratch("devices");
-    ASSERT_EQ(runTork("--audio-in 7 --midi-in 0 --frames 5 --trace-sources '" + dir + "/t.csv'",
+    // Names no machine has, so the run is the same wherever it runs (a number would open a
+    // device where there is one).
+    ASSERT_EQ(runTork("--audio-in 'no such capture device 7f3a' --midi-in 'no such MIDI device "
+                      "7f3a' --frames 5 --trace-sources '" +
+                          dir + "/t.csv'",
                       dir + "/t.err"),
               0);
     const std::string err = fileText(dir + "/t.err");
@@ -233,6 +237,34 @@ TEST(LiveInputs, InputsThatGoAwayGoSilentWithOneLineEachAndTheShowGoesOn) {
         }
         EXPECT_NEAR(trace.values("mi1knob1")[row], 1.0, 1e-6);
     }
+}
+
+TEST(LiveInputs, InputsThatComeBackAreReopenedWithOneLineEachWay) {
+    // Unplugged at 800 ms, plugged in again from 1900 ms: found at the check of 2000 ms. The
+    // sources are silent in between and move again afterwards; the notes played while the MIDI
+    // file was away are not sent late.
+    const std::string dir = scratch("replugged");
+    const std::string wav = dir + "/bursts.wav", mid = dir + "/song.mid";
+    ASSERT_TRUE(writeWav(wav, 4.0, burstSample));
+    ASSERT_TRUE(writeBytes(mid, performanceMidi()));
+    ASSERT_EQ(runTork("--audio-in '" + wav + "' --midi-file '" + mid +
+                          "' --unplug-inputs-at 800 --replug-inputs-at 1900 --frames 80 "
+                          "--trace-sources '" +
+                          dir + "/t.csv'",
+                      dir + "/t.err"),
+              0);
+    const std::string err = fileText(dir + "/t.err");
+    EXPECT_EQ(err,
+              "audio input: bursts.wav lost; the input is silent until it is back\n"
+              "MIDI input: \"song.mid\" lost; its notes are released\n"
+              "audio input: bursts.wav is back\n"
+              "MIDI input: \"song.mid\" is back\n");
+    const Trace trace = readTrace(dir + "/t.csv");
+    ASSERT_EQ(trace.rows.size(), 80u);
+    EXPECT_EQ(trace.values("band1")[rowAt(trace, 1500)], 0.0);
+    EXPECT_EQ(trace.values("mi1Note")[rowAt(trace, 1700)], 0.0) << "note 72 of 1600 ms is lost";
+    EXPECT_GT(trace.values("band1")[rowAt(trace, 2300)], 0.0) << "the audio plays again";
+    EXPECT_GT(spread(trace.values("bass")), 0.0);
 }
 
 TEST(LiveInputs, ListDevicesNamesEachKindAndSucceeds) {

@@ -42,7 +42,7 @@ TEST(MidiFile, FormatZeroFollowsTempoChangesAndRunningStatus) {
     EXPECT_NEAR(song.events[0].ms, 500, 1e-9);
     EXPECT_EQ(song.events[0].word, word(0x90, 60, 100));
     EXPECT_NEAR(song.events[1].ms, 2000, 1e-9);
-    EXPECT_EQ(song.events[1].word, word(0x90, 60, 0)) << "note-off comes out as velocity 0";
+    EXPECT_EQ(song.events[1].word, word(0x80, 60, 0)) << "note-offs are handed on as they stand";
     EXPECT_EQ(song.events[2].word, word(0xB0, 10, 32));
     EXPECT_EQ(song.events[3].word, word(0xB0, 11, 64));
     EXPECT_NEAR(song.lengthMs, 2000, 1e-9);

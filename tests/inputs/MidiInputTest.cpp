@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "input/MidiInput.h"
+#include "tests/inputs/FakeMidiPorts.h"
 
 namespace {
 
@@ -44,11 +45,20 @@ TEST(MidiInput, NoteOnsSetLevelsLastNoteAndTheSummary) {
          2},
         {"two notes at 127", {word(0x90, 60, 127), word(0x91, 64, 127)}, 64, 2.0f, 1.5f, 2},
         {"velocity 0 ends a note", {word(0x90, 60, 100), word(0x90, 60, 0)}, 60, 0.0f, 0.0f, 0},
-        {"note-off is ignored",
-         {word(0x90, 60, 100), word(0x80, 60, 64)},
+        // A keyboard's note-off (0x80, with a release velocity) ends the note as velocity 0
+        // does; on channel 2 too, and under the sustain pedal the note is held.
+        {"note-off ends a note",
+         {word(0x90, 60, 100), word(0x90, 64, 100), word(0x80, 60, 64)},
+         64,
+         100 / 127.0f,
+         100 / 127.0f,
+         1},
+        {"note-off on channel 2", {word(0x91, 60, 100), word(0x81, 60, 0)}, 60, 0.0f, 0.0f, 0},
+        {"note-off under the pedal",
+         {word(0xB0, 64, 127), word(0x90, 60, 127), word(0x80, 60, 64)},
          60,
-         100 / 127.0f,
-         100 / 127.0f,
+         1.0f,
+         1.0f,
          1},
     };
     for (const Case& c : cases) {
@@ -169,21 +179,76 @@ TEST(MidiInput, DeviceNumbersWrapAround) {
 }
 
 TEST(MidiInput, OpeningResetsPlayingStateButKeepsKnobs) {
+    FakeMidiPorts ports({"Keys:port 20:0"});
     auto input = listeningInput();
     send(0x90, 60, 100);
     send(0xB0, 10, 64);
     send(0xE0, 0, 0);
     input->open(input->device + 1);
-    // Here there is no MIDI system: the input stays closed (the stand-in let go) and says why.
-    // Elsewhere it opens a device.
-    if (!input->isOpen()) {
-        EXPECT_FALSE(input->lastError.empty());
-    }
-    EXPECT_NE(input->deviceName, "test");
+    EXPECT_TRUE(input->isOpen());
+    EXPECT_EQ(input->deviceName, "Keys:port 20:0");
+    EXPECT_EQ(ports.opened[0], "Keys:port 20:0");
     EXPECT_EQ(input->lastNote, 0);
     EXPECT_EQ(input->pitch, 0);
     EXPECT_EQ(input->held[60], 0.0f);
     EXPECT_FLOAT_EQ(input->knobs[0], 64 / 127.0f);
+}
+
+TEST(MidiInput, SteppingToADeviceThatIsNotThereKeepsTheCurrentInput) {
+    // With no MIDI system, and with a system without devices: the MIDI file (the stand-in)
+    // goes on feeding the input, its notes kept, and lastError says why nothing changed.
+    for (bool system : {false, true}) {
+        FakeMidiPorts ports;
+        ports.system = system;
+        auto input = listeningInput();
+        send(0x90, 60, 100);
+        input->open(input->device + 1);
+        EXPECT_TRUE(input->isOpen()) << system;
+        EXPECT_EQ(input->deviceName, "test");
+        EXPECT_FALSE(input->lastError.empty());
+        EXPECT_EQ(input->lastNote, 60);
+        send(0x90, 62, 100);
+        EXPECT_EQ(input->lastNote, 62) << "the stand-in still feeds the input";
+    }
+}
+
+TEST(MidiInput, ADeviceIsKnownByItsNameNotItsNumber) {
+    FakeMidiPorts ports({"Pad:in 20:0", "Keys:in 24:0", "Knobs:in 28:0"});
+    MidiInput input(0);
+    input.openNamed("knobs");  // a part of the name, in any case
+    ASSERT_TRUE(input.isOpen()) << input.lastError;
+    EXPECT_EQ(input.deviceName, "Knobs:in 28:0");
+    EXPECT_EQ(input.device, 2);
+
+    // Another device goes away: the numbers shift, this one is still there.
+    ports.ports.erase(ports.ports.begin());
+    EXPECT_TRUE(input.deviceStillThere());
+    EXPECT_EQ(input.device, 1);
+    // Its own device goes away: gone, although a device now has its old number.
+    ports.ports = {"Keys:in 24:0", "Other:in 32:0", "Extra:in 36:0"};
+    EXPECT_FALSE(input.deviceStillThere());
+    input.markLost();
+    EXPECT_EQ(input.lostDeviceName(), "Knobs:in 28:0");
+
+    // It comes back under the same name at another number: reopened there, notes flow again.
+    EXPECT_FALSE(input.reopenIfBack());
+    ports.ports.push_back("Knobs:in 28:0");
+    EXPECT_TRUE(input.reopenIfBack());
+    EXPECT_TRUE(input.isOpen());
+    EXPECT_EQ(input.device, 3);
+    EXPECT_EQ(ports.opened[0], "Knobs:in 28:0");
+    send(0x90, 61, 100);
+    EXPECT_EQ(input.lastNote, 61);
+
+    // The exact name --list-devices prints, a number, and a name that is not there.
+    MidiInput second(1);
+    second.openNamed("Keys:in 24:0");
+    EXPECT_EQ(second.deviceName, "Keys:in 24:0");
+    second.openNamed("1");
+    EXPECT_EQ(second.deviceName, "Other:in 32:0");
+    second.openNamed("nothing like it");
+    EXPECT_EQ(second.deviceName, "Other:in 32:0");
+    EXPECT_EQ(second.lastError, "no MIDI input \"nothing like it\" (see --list-devices)");
 }
 
 TEST(MidiInput, ALostInputReleasesItsNotesKeepsItsKnobsAndStopsListening) {

@@ -2,7 +2,10 @@
 // its refusals, and the transport the performance mode drives it with.
 #include "app/DemoRecorder.h"
 
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/perform/PerformTestSupport.h"
 
@@ -138,14 +141,15 @@ TEST(DemoRecorder, DamagedFilesAreReadOnlyAsFarAsTheyHold) {
     EXPECT_EQ(demo.snapshotCount(), 0);
 }
 
-TEST(DemoTransport, RecordsFromItsStartAndPlaysBackOnTheSameTimeLine) {
+TEST(DemoTransport, ATakePlaysAgainstTheMusicPositionItWasRecordedAt) {
     ScratchFolder folder;
     PerformApp p;
     DemoRecorder demo(&p.app);
     DemoTransport transport(demo);
     const int32_t slotMs = DemoTransport::kUnitMs * DemoRecorder::kUnitsPerSlot;
 
-    // Recording starts at loop time 5000; the stack changes after one and two slots.
+    // Recording starts at loop time (music position) 5000; the stack changes after one and
+    // two slots.
     transport.toggleRecording(5000);
     for (int32_t t = 5000; t < 5000 + 3 * slotMs; t += 40) {
         mark(p, t < 5000 + slotMs ? 1 : t < 5000 + 2 * slotMs ? 2 : 3);
@@ -155,20 +159,87 @@ TEST(DemoTransport, RecordsFromItsStartAndPlaysBackOnTheSameTimeLine) {
     EXPECT_TRUE(std::filesystem::exists("demodata.prd"));
     EXPECT_EQ(demo.snapshotCount(), 3);
 
-    // Played from loop time 20000: each slot's state as its slot begins, kept in between.
+    // Played from loop time 2000, before the take's start: nothing until the music reaches
+    // 5000, then each slot's state as its slot begins, kept in between.
     demo.clear();
-    ASSERT_TRUE(transport.togglePlayback(20000));
+    ASSERT_TRUE(transport.togglePlayback(2000));
     EXPECT_EQ(transport.state(), DemoTransport::State::Playing);
+    mark(p, 9);
+    for (int32_t t = 2000; t < 5000; t += 40) transport.step(t);
+    EXPECT_EQ(marked(p), 9) << "restored before the take's start";
     for (int slot = 0; slot < 3; ++slot) {
         mark(p, -1);
-        transport.step(20000 + slot * slotMs);
+        transport.step(5000 + slot * slotMs);
         EXPECT_EQ(marked(p), slot + 1);
         mark(p, 9);  // a later frame of the same slot restores nothing
-        transport.step(20000 + slot * slotMs + 40);
+        transport.step(5000 + slot * slotMs + 40);
         EXPECT_EQ(marked(p), 9);
     }
     transport.togglePlayback(30000);
     EXPECT_EQ(transport.state(), DemoTransport::State::Idle);
+
+    // Started in the middle of the take, it joins where the music is; --play-demo's loader
+    // reads the same start from the file.
+    ASSERT_TRUE(transport.togglePlayback(5000 + slotMs + 100));
+    transport.step(5000 + slotMs + 100);
+    EXPECT_EQ(marked(p), 2);
+    DemoRecorder fromFile(&p.app);
+    ASSERT_TRUE(fromFile.load());
+    EXPECT_TRUE(fromFile.hasOrigin);
+    EXPECT_EQ(DemoTransport::playbackOrigin(fromFile, 0), 5000);
+}
+
+TEST(DemoTransport, ATakeWithoutAStartPlaysFromTheKeyPressAsBefore) {
+    // A file written before takes kept their start: its snapshots' spare bytes are zero.
+    ScratchFolder folder;
+    PerformApp p;
+    DemoRecorder demo(&p.app);
+    mark(p, 4);
+    demo.record(0, -1);
+    ASSERT_TRUE(demo.save());
+    DemoRecorder older(&p.app);
+    ASSERT_TRUE(older.load());
+    EXPECT_FALSE(older.hasOrigin);
+    EXPECT_EQ(DemoTransport::playbackOrigin(older, 0), 0);  // --play-demo: the music's start
+    DemoTransport transport(older);
+    mark(p, 9);
+    ASSERT_TRUE(transport.togglePlayback(20000));  // F11: from the press
+    transport.step(20000);
+    EXPECT_EQ(marked(p), 4);
+}
+
+TEST(DemoTransport, EachTakeKeepsThePreviousOneAndSaysWhereItWent) {
+    ScratchFolder folder;
+    PerformApp p;
+    DemoRecorder demo(&p.app);
+    DemoTransport transport(demo);
+    std::vector<std::string> lines;
+    for (int take = 1; take <= 3; ++take) {
+        mark(p, take);
+        transport.toggleRecording(1000 * take);
+        transport.step(1000 * take);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(transport.toggleRecording(1000 * take + 40));
+        lines.push_back(testing::internal::GetCapturedStderr());
+    }
+    EXPECT_EQ(lines[0], "take saved to demodata.prd (1 snapshots)\n");
+    EXPECT_EQ(lines[1],
+              "take saved to demodata.prd (1 snapshots); the previous take is now "
+              "demodata_1.prd\n");
+    EXPECT_EQ(lines[2],
+              "take saved to demodata.prd (1 snapshots); the previous take is now "
+              "demodata_2.prd\n");
+    // Oldest to newest: demodata_1, demodata_2, demodata.
+    const char* files[] = {"demodata_1.prd", "demodata_2.prd", "demodata.prd"};
+    for (int take = 1; take <= 3; ++take) {
+        DemoRecorder read(&p.app);
+        read.path = files[take - 1];
+        ASSERT_TRUE(read.load()) << read.path;
+        mark(p, -1);
+        read.play(0);
+        EXPECT_EQ(marked(p), take) << read.path;
+        EXPECT_EQ(read.originMs, 1000 * take) << read.path;
+    }
 }
 
 TEST(DemoTransport, ASparseRecordingRestoresEachSceneOnceAndLetsItRunOn) {

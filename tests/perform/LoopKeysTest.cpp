@@ -3,8 +3,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "io/DataFile.h"
 #include "engine/PresetRecords.h"
+#include "io/DataFile.h"
+#include "tests/inputs/FakeMidiPorts.h"
 #include "tests/perform/PerformTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -132,4 +133,92 @@ TEST(LoopKeys, EscapeIsNoKeyOfTheLoop) {
     PerformApp p;
     p.chord({}, VK_ESCAPE);
     EXPECT_EQ(p.window.quitRequested, 0);
+}
+
+TEST(LoopKeys, UndoRestoresTheSideTheLoadReplacedWhicheverSideIsCurrent) {
+    ScratchFolder folder;
+    PerformApp p;
+    p.app.layers[0]->effectIndex = 2;
+    p.chord({VK_CONTROL}, VK_F1 + 4);  // left preset 4 shows effect 2
+    p.app.layers[0]->effectIndex = 5;
+    p.chord({}, VK_F1 + 4);  // loaded on the left: effect 5 goes to the undo slot
+    for (int i = 4; i < 8; ++i) p.app.layers[i]->effectIndex = 3;
+    p.chord({}, '7');  // the right side is current
+    p.chord({}, VK_F12);
+    EXPECT_EQ(p.app.layers[0]->effectIndex, 5) << "the left side's layers come back";
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(p.app.layers[i]->effectIndex, 3) << "right layer " << i;
+}
+
+TEST(LoopKeys, TheLitPresetIsTheSetOnScreen) {
+    ScratchFolder folder;
+    PerformApp p;
+    PresetLibrary& presets = p.app.presets;
+    EXPECT_EQ(presets.shownPreset(0), -1);
+    p.app.layers[0]->effectIndex = 1;
+    p.chord({VK_CONTROL}, VK_F1 + 1);  // saving preset 1 makes it the set on screen
+    EXPECT_EQ(presets.shownPreset(0), 1);
+    p.app.layers[0]->effectIndex = 2;
+    p.chord({VK_CONTROL}, VK_F1 + 2);
+    p.chord({}, VK_F1 + 1);
+    EXPECT_EQ(presets.shownPreset(0), 1);
+    p.chord({}, VK_F12);  // back to the set the load replaced
+    EXPECT_EQ(presets.shownPreset(0), 2);
+    EXPECT_EQ(p.app.layers[0]->effectIndex, 2);
+
+    // A missing preset loads nothing, lights nothing and says so in one line.
+    testing::internal::CaptureStderr();
+    p.chord({}, VK_F1 + 5);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "cannot load " + PresetLibrary::presetPath(0, 0, 0, 5) + ": no such file\n");
+    EXPECT_EQ(presets.shownPreset(0), 2);
+
+    // Another bank shows other presets; coming back finds the set still lit; the right side
+    // shows none of them.
+    p.chord({VK_CONTROL, VK_SHIFT}, '4');
+    EXPECT_EQ(presets.shownPreset(0), -1);
+    p.chord({VK_CONTROL, VK_SHIFT}, '0');
+    EXPECT_EQ(presets.shownPreset(0), 2);
+    EXPECT_EQ(presets.shownPreset(1), -1);
+
+    // A swap across the sides leaves neither side a stored set.
+    p.down('1');
+    p.down('6');
+    p.frame();
+    p.up('6');
+    p.up('1');
+    EXPECT_EQ(presets.shownPreset(0), -1);
+}
+
+TEST(LoopKeys, CtrlSpaceWithoutADeviceKeepsTheMidiFileAndSaysSo) {
+    FakeMidiPorts ports;  // a MIDI system without devices
+    PerformApp p;
+    p.app.midi[0]->attachStandIn("song.mid");
+    testing::internal::CaptureStderr();
+    p.chord({VK_CONTROL}, VK_SPACE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "MIDI input 1: no MIDI input devices; keeps \"song.mid\"\n");
+    EXPECT_TRUE(p.app.midi[0]->isOpen());
+    EXPECT_EQ(p.app.midi[0]->deviceName, "song.mid");
+}
+
+TEST(LoopKeys, AMidiDeviceThatComesBackIsReopenedWithOneLineEachWay) {
+    FakeMidiPorts ports({"Keys:in 24:0"});
+    PerformApp p;
+    p.app.openLiveInputs();
+    p.app.midi[0]->openNamed("Keys");
+    ASSERT_TRUE(p.app.midi[0]->isOpen());
+    ports.ports.clear();  // the cable comes out
+    testing::internal::CaptureStderr();
+    p.app.stepLiveInputs(1000);  // checked every two seconds only
+    p.app.stepLiveInputs(2000);
+    p.app.stepLiveInputs(4000);  // still away: nothing more said
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "MIDI input: \"Keys:in 24:0\" lost; its notes are released\n");
+    EXPECT_FALSE(p.app.midi[0]->isOpen());
+    ports.ports = {"Other:in 20:0", "Keys:in 24:0"};  // back, at another number
+    testing::internal::CaptureStderr();
+    p.app.stepLiveInputs(6000);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "MIDI input: \"Keys:in 24:0\" is back\n");
+    EXPECT_TRUE(p.app.midi[0]->isOpen());
+    EXPECT_EQ(ports.opened[0], "Keys:in 24:0");
 }

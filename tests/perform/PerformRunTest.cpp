@@ -213,3 +213,65 @@ TEST(PerformRun, CatalogueSetsFollowTheirAudioAndMidiInputs) {
         EXPECT_GT(meanDifference(with, without), 1.0);
     }
 }
+
+// Mistakes on the command line are one line each that says what was expected, before anything
+// is loaded or drawn; a run that cannot make what it was asked for does not exit 0.
+TEST(PerformRun, CommandLineMistakesSayWhatIsExpected) {
+    const std::string folder = performFolder("options");
+    fs::create_directories(folder + "/a-folder");
+    struct Case {
+        std::string arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"--frames abc", "--frames expects a whole number >= 0, got abc"},
+        {"--frames -3", "--frames expects a whole number >= 0, got -3"},
+        {"--fixed-step 99999999999",
+         "--fixed-step expects a whole number >= 0, got 99999999999 (at most 2147483647)"},
+        {"--start-at 1.5", "--start-at expects a whole number >= 0, got 1.5"},
+        {"--record '" + folder + "/x.mp4' --duration 0",
+         "--duration expects a number above 0, got 0"},
+        {"--record '" + folder + "/a-folder'",
+         "cannot write " + folder + "/a-folder (--record): it is a folder"},
+        {"--frames 2 --trace-sources '" + folder + "/none/t.csv'",
+         "cannot write " + folder + "/none/t.csv (--trace-sources): its folder " + folder +
+             "/none does not exist"},
+        {"--play-demo '" + folder + "/missing.prd' --frames 2",
+         "cannot play " + folder + "/missing.prd: no such file"},
+    };
+    for (const Case& c : cases) {
+        std::string errors;
+        EXPECT_NE(runTork(folder, c.arguments, &errors), 0) << c.arguments;
+        EXPECT_EQ(errors, c.line + "\n") << c.arguments;
+    }
+    const std::string version = folder + "/version.txt";
+    const std::string command =
+        std::string("'") + TORK_EXECUTABLE + "' --version > '" + version + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(version);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("tork ", 0), 0u) << line;
+}
+
+// A performance whose start-up fails (the music is missing) writes no picture of the loading
+// screen as its screenshot and exits with an error.
+TEST(PerformRun, AFailedStartUpWritesNoScreenshot) {
+    const std::string folder = performFolder("nomusic");
+    const fs::path data = fs::path(folder) / "data";
+    const fs::path shared = fs::read_symlink(data);
+    fs::remove(data);
+    fs::create_directories(data);
+    for (const auto& entry : fs::directory_iterator(shared)) {
+        if (entry.path().filename() != "duvedodaro.mp3") {
+            fs::create_symlink(entry.path(), data / entry.path().filename());
+        }
+    }
+    std::string errors;
+    EXPECT_NE(runTork(folder,
+                      "--perform --fixed-step 40 --frames 5 --screenshot '" + folder + "/shot.png'",
+                      &errors),
+              0);
+    EXPECT_FALSE(fs::exists(folder + "/shot.png"));
+    EXPECT_NE(errors.find("no screenshot written"), std::string::npos) << errors;
+}

@@ -31,6 +31,7 @@ struct PerformApp {
     // One frame of the loop's key handling (the layer's keys, then the loop's), then the latches
     // are cleared as the loop clears them.
     void frame(int dtMs = 40) {
+        engine.context.frameMs = dtMs;
         app.layers[app.currentLayer]->handleKeys();
         app.handleLoopKeys(dtMs);
         for (int& latch : window.keyPressed) latch = 0;

@@ -11,6 +11,7 @@
 
 #include "app/DemoRecorder.h"
 #include "app/PresetLibrary.h"
+#include "engine/PresetRecords.h"
 #include "tests/perform/PerformTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -126,5 +127,36 @@ TEST(SaveFaults, ARecordingThatCannotBeSavedKeepsThePreviousFileAndItsSnapshots)
         EXPECT_GT(demo.snapshotCount(), 0);
         demo.path = "elsewhere.prd";
         EXPECT_TRUE(demo.save());
+    }
+}
+
+TEST(SaveFaults, CopyingALayerAndSavingOrLoadingAnEffectPresetSayWhatFailed) {
+    ScratchFolder folder;
+    PerformApp p;
+    p.app.layers[0]->effectIndex = 2;
+    const std::string effectPreset = effectPresetPath(1, 2, 3);
+    breakTarget(kClipboardPath, Fault::TemporaryIsAFolder);
+    breakTarget(effectPreset, Fault::TemporaryIsAFolder);
+    struct Case {
+        bool ctrl;
+        int key;
+        std::string line;
+    };
+    const Case cases[] = {
+        {true, 'C', std::string("cannot copy the layer to ") + kClipboardPath + ": Is a directory"},
+        {true, VK_NUMPAD0 + 3,
+         "cannot save the effect preset " + effectPreset + ": Is a directory"},
+        {false, VK_NUMPAD0 + 3, "cannot load the effect preset " + effectPreset + ": no such file"},
+        {true, 'V', std::string("cannot paste ") + kClipboardPath + ": no such file"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        if (c.ctrl) {
+            p.chord({VK_CONTROL}, c.key);
+        } else {
+            p.chord({}, c.key);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line + "\n");
+        EXPECT_EQ(p.app.layers[0]->effectIndex, 2);
     }
 }
