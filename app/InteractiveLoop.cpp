@@ -17,6 +17,7 @@
 #include "input/Joystick.h"
 #include "input/MidiInput.h"
 #include "input/VideoCapture.h"
+#include "io/UserFolder.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
@@ -106,6 +107,8 @@ void App::interactiveLoop() {
         transport->startPlayback(0);
         demo->path = "demodata.prd";  // recording keys write the usual file
     }
+    // The usual file is saved work: it goes to the user folder.
+    demo->path = savedWorkWritePath(demo->path);
     KeyScriptPlayer script(options.keyScript);
 
     int32_t elapsed = 0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/App.h"
+#include "app/OwnShow.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "input/MidiInput.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
                    "write a line per minute of show time to FILE: resident memory, open files, "
                    "live GL objects and GL errors so far (for long runs)")
         ->type_name("FILE");
+    OwnShowOptions own;
+    addOwnShowOptions(cli, own);
     CLI11_PARSE(cli, argc, argv);
     if (listDevices) return App::listDevices();
     {
@@ -160,6 +163,15 @@ int main(int argc, char** argv) {
         if (fixedStep == 0) fixedStep = 40;
         if (duration > 0 && frames == 0) frames = App::framesForDuration(duration, fixedStep);
         platform::useOffscreen();
+    }
+    {
+        // The performer's music, pictures and user folder, checked before anything opens.
+        std::error_code fileError;
+        const bool audioInIsFile = std::filesystem::path(audioIn).is_absolute() &&
+                                   std::filesystem::is_regular_file(audioIn, fileError);
+        const int status = applyOwnShowOptions(own, audioInIsFile ? audioIn : std::string(),
+                                               perform, !record.empty() && frames == 0);
+        if (status != 0) return status;
     }
     const std::filesystem::path folder = dataFolder(data, argv[0]);
     std::error_code ec;
@@ -211,6 +223,7 @@ int main(int argc, char** argv) {
     app->options.traceSourcesPath = traceSources;
     app->options.unplugInputsAtMs = unplugInputsAt;
     app->options.statsPath = statsFile;
+    app->options.musicPath = own.music;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {
