@@ -35,7 +35,8 @@ int applyOwnShowOptions(OwnShowOptions& options, const std::string& audioInFile,
     if (music.empty() && !audioInFile.empty()) music = audioInFile;
     if (music == "none") {
         if (recordWithoutLength) {
-            platform::say("--music none: a recording without music needs --duration S or --frames N");
+            platform::say(
+                "--music none: a recording without music needs --duration S or --frames N");
             return 2;
         }
     } else if (!music.empty()) {
@@ -67,8 +68,9 @@ int applyOwnShowOptions(OwnShowOptions& options, const std::string& audioInFile,
     } else if (perform) {
         const std::string folder = defaultUserFolder();
         if (folder.empty()) {
-            platform::say("no user folder (neither XDG_DATA_HOME nor HOME is set): saved work "
-                          "goes to the runtime folder; give --user-dir DIR to keep it apart");
+            platform::say(
+                "no user folder (neither XDG_DATA_HOME nor HOME is set): saved work "
+                "goes to the runtime folder; give --user-dir DIR to keep it apart");
         }
         setUserFolder(folder);
     }

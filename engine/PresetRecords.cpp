@@ -72,7 +72,8 @@ namespace {
 // Effect presets and the clipboard are saved work: written to the user folder, read from it
 // first and then from the runtime folder.
 int saveRecordFile(const Layer& layer, const std::string& path) {
-    return writeFileSafely(savedWorkWritePath(path), [&](DataFile& file) { return saveLayer(layer, file); }) ? 1 : 0;
+    const auto write = [&](DataFile& file) { return saveLayer(layer, file); };
+    return writeFileSafely(savedWorkWritePath(path), write) ? 1 : 0;
 }
 
 int loadRecordFile(Layer& layer, const std::string& path) {

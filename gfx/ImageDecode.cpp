@@ -292,12 +292,13 @@ bool decodeJpegFile(const std::string& path, int& width, int& height,
         delete[] r.bgr;
         char reason[160];
         if (r.tooLarge) {
-            std::snprintf(reason, sizeof reason, "%d x %d pixels, more than the %lld a picture may have",
-                          r.width, r.height, kMaxImagePixels);
+            std::snprintf(reason, sizeof reason,
+                          "%d x %d pixels, more than the %lld a picture may have", r.width,
+                          r.height, kMaxImagePixels);
         } else {
-            std::snprintf(reason, sizeof reason, "%s",
-                          r.errors.problem[0] != '\0' ? r.errors.problem
-                                                      : "cannot decode the JPEG file");
+            std::snprintf(
+                reason, sizeof reason, "%s",
+                r.errors.problem[0] != '\0' ? r.errors.problem : "cannot decode the JPEG file");
         }
         refuse(path, reason);
         return false;

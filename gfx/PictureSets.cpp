@@ -64,8 +64,8 @@ bool nameBefore(const std::string& a, const std::string& b) {
 bool namedAsPicture(const fs::path& path) {
     std::string ext = path.extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    static const char* const kNames[] = {".png",  ".jpg", ".jpeg", ".jpe", ".jfif", ".gif",
-                                         ".bmp",  ".tif", ".tiff", ".webp", ".heic", ".heif"};
+    static const char* const kNames[] = {".png", ".jpg", ".jpeg", ".jpe",  ".jfif", ".gif",
+                                         ".bmp", ".tif", ".tiff", ".webp", ".heic", ".heif"};
     return std::find(std::begin(kNames), std::end(kNames), ext) != std::end(kNames);
 }
 
@@ -98,8 +98,7 @@ std::vector<std::string> picturesIn(const fs::path& folder) {
     for (const fs::path& file : files) {
         if (pictureKindOf(file.string()) == PictureKind::kUnknown) {
             if (namedAsPicture(file)) {
-                platform::say("pictures: %s is not a PNG or JPEG picture; left out",
-                              file.c_str());
+                platform::say("pictures: %s is not a PNG or JPEG picture; left out", file.c_str());
             }
             continue;
         }
@@ -199,7 +198,8 @@ DecodedPicture fitOwnPicture(DecodedPicture picture) {
     SwsContext* scaler =
         sws_getContext(w, h, format, fw, fh, format, SWS_AREA, nullptr, nullptr, nullptr);
     if (scaler == nullptr) return DecodedPicture{};
-    std::unique_ptr<unsigned char[]> fitted(new unsigned char[static_cast<size_t>(fw) * fh * bytes]);
+    std::unique_ptr<unsigned char[]> fitted(
+        new unsigned char[static_cast<size_t>(fw) * fh * bytes]);
     const uint8_t* src[1] = {picture.pixels.get()};
     const int srcStride[1] = {w * bytes};
     uint8_t* dst[1] = {fitted.get()};

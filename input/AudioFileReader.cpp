@@ -106,10 +106,9 @@ bool AudioFileReader::open(const std::string& path, std::string& error, Output o
     AVChannelLayout layout = AV_CHANNEL_LAYOUT_MONO;
     if (stereo) layout = AV_CHANNEL_LAYOUT_STEREO;
     frameBytes = stereo ? 2 * static_cast<int>(sizeof(int16_t)) : static_cast<int>(sizeof(float));
-    result = swr_alloc_set_opts2(&resampler, &layout,
-                                 stereo ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT, kSampleRate,
-                                 &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0,
-                                 nullptr);
+    result = swr_alloc_set_opts2(
+        &resampler, &layout, stereo ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT, kSampleRate,
+        &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0, nullptr);
     if (result >= 0 && !stereo) {
         // Mono is the mean of the channels, so a file sounds as loud as a one-channel capture.
         const int channels = codec->ch_layout.nb_channels;

@@ -68,7 +68,7 @@ class AudioFileReader {
     bool ended = false;
     bool flushed = false;
     bool readFailed = false;
-    int64_t skipFrames = 0;     // converted frames still to drop to reach a seek's target
+    int64_t skipFrames = 0;        // converted frames still to drop to reach a seek's target
     std::vector<uint8_t> pending;  // converted frames not yet read
     size_t pendingPos = 0;         // in bytes
 };

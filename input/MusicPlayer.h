@@ -1,7 +1,7 @@
 // MusicPlayer: plays the music of the show (its own song or the performer's file) once from the
 // start on the default sound device, and MusicDecoder, the same decoding for readers that need
-// the samples (the recorder). The player is driven from the main thread; its decoder thread and the audio thread
-// only touch the ring buffer between them.
+// the samples (the recorder). The player is driven from the main thread; its decoder thread and the
+// audio thread only touch the ring buffer between them.
 #pragma once
 #include <atomic>
 #include <condition_variable>

@@ -19,7 +19,8 @@ std::vector<int16_t> toneSamples(double seconds, double hz, int rate, int channe
     const size_t frames = static_cast<size_t>(seconds * rate + 0.5);
     std::vector<int16_t> samples(frames * channels);
     for (size_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<int16_t>(std::lround(16383.0 * std::sin(6.283185307179586 * hz * i / rate)));
+        const auto v = static_cast<int16_t>(
+            std::lround(16383.0 * std::sin(6.283185307179586 * hz * i / rate)));
         for (int c = 0; c < channels; ++c) samples[i * channels + c] = v;
     }
     return samples;
@@ -56,7 +57,8 @@ bool writeToneFlac(const std::string& path, double seconds, double hz, int rate,
     const std::vector<int16_t> samples = toneSamples(seconds, hz, rate, channels);
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_FLAC);
     AVFormatContext* out = nullptr;
-    if (encoder == nullptr || avformat_alloc_output_context2(&out, nullptr, "flac", path.c_str()) < 0) {
+    if (encoder == nullptr ||
+        avformat_alloc_output_context2(&out, nullptr, "flac", path.c_str()) < 0) {
         return false;
     }
     bool ok = false;

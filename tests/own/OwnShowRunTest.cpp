@@ -63,7 +63,8 @@ TEST(OwnMusicRun, TheRecordingCarriesTheUsersMusicAndItsLength) {
         fs::remove(folder + "/out.mp4");
         std::string output;
         // Relative names are found from the folder the command runs in.
-        ASSERT_EQ(runOwn(std::string(c.options) + " --record out.mp4", output, folder), 0) << output;
+        ASSERT_EQ(runOwn(std::string(c.options) + " --record out.mp4", output, folder), 0)
+            << output;
         const MediaCounts counts = probeMedia(folder + "/out.mp4");
         ASSERT_TRUE(counts.opened);
         EXPECT_EQ(counts.videoPackets, 50) << "2 s at 25 frames a second, the music's length";
@@ -117,8 +118,9 @@ TEST(OwnPicturesRun, AFolderWithoutPicturesIsRefusedWithOneLine) {
 TEST(OwnPicturesRun, TheShowShowsTheUsersPictures) {
     const std::string folder = scratchFolder("own-pictures");
     writePng(folder + "/photos/red.jpg", 64, 64, [](int, int) { return Rgba{255, 0, 0, 255}; });
-    writePng(folder + "/photos/one/green.png", 64, 64,
-             [](int, int) { return Rgba{0, 255, 0, 255}; });  // set 1 a PNG named .jpg, set 2
+    writePng(folder + "/photos/one/green.png", 64, 64, [](int, int) {
+        return Rgba{0, 255, 0, 255};
+    });  // set 1 a PNG named .jpg, set 2
     std::string output;
     ASSERT_EQ(runOwn("--pictures photos --fixed-step 40 --frames 20 --screenshot own.png", output,
                      folder),
@@ -153,7 +155,8 @@ TEST(OwnSavesRun, SavesLandInTheUserFolderAndTheRuntimeFolderIsUntouched) {
         }
     }
     const auto before = snapshot(runtime / "presets");
-    fs::permissions(runtime, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(runtime,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     for (const auto& entry : fs::recursive_directory_iterator(runtime / "presets")) {
         fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write,
@@ -165,8 +168,8 @@ TEST(OwnSavesRun, SavesLandInTheUserFolderAndTheRuntimeFolderIsUntouched) {
                                           "520 ctrl+Num4\n560 F9\n800 F9\n";
     std::string output;
     const int status = runTork("--data '" + runtime.string() + "' --user-dir '" + user.string() +
-                                   "' --windowed --perform --keys '" + (folder / "keys.txt").string() +
-                                   "' --fixed-step 40 --frames 30",
+                                   "' --windowed --perform --keys '" +
+                                   (folder / "keys.txt").string() + "' --fixed-step 40 --frames 30",
                                output, folder.string());
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::add);
     fs::permissions(runtime / "presets", fs::perms::owner_all, fs::perm_options::add);

@@ -49,8 +49,9 @@ void setReadOnly(const fs::path& folder, bool readOnly) {
                                       fs::perms::group_read | fs::perms::group_exec
                                 : fs::perms::owner_all;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        fs::permissions(entry.path(), entry.is_directory() ? perms : perms & ~fs::perms::owner_exec &
-                                                                     ~fs::perms::group_exec);
+        fs::permissions(
+            entry.path(),
+            entry.is_directory() ? perms : perms & ~fs::perms::owner_exec & ~fs::perms::group_exec);
     }
     fs::permissions(folder, perms);
 }
@@ -96,9 +97,11 @@ TEST(UserFolder, SavedWorkIsReadFromTheUserFirstAndWrittenOnlyThere) {
         std::string read, write;
     };
     const Case cases[] = {
-        {"presets/own.prs", (user / "presets/own.prs").string(), (user / "presets/own.prs").string()},
+        {"presets/own.prs", (user / "presets/own.prs").string(),
+         (user / "presets/own.prs").string()},
         {"presets/shipped.prs", "presets/shipped.prs", (user / "presets/shipped.prs").string()},
-        {"presets/brisko/left/bank3/set4/preset_1.prl", "presets/brisko/left/bank3/set4/preset_1.prl",
+        {"presets/brisko/left/bank3/set4/preset_1.prl",
+         "presets/brisko/left/bank3/set4/preset_1.prl",
          (user / "presets/brisko/left/bank3/set4/preset_1.prl").string()},
         {"/elsewhere/take.prd", "/elsewhere/take.prd", "/elsewhere/take.prd"},
     };
@@ -265,23 +268,23 @@ TEST(PicturesByContent, TheBytesDecideNotTheName) {
         std::unique_ptr<unsigned char[]> bgr;  // B, G, R, bottom row first
         ASSERT_TRUE(decodeJpeg(path, w, h, bgr));
         ASSERT_EQ(w, 16);
-        EXPECT_GT(bgr[0], 200);                        // bottom row: blue
-        EXPECT_GT(bgr[(15 * 16) * 3 + 2], 200);        // top row: red
+        EXPECT_GT(bgr[0], 200);                  // bottom row: blue
+        EXPECT_GT(bgr[(15 * 16) * 3 + 2], 200);  // top row: red
         int pw = -1, ph = -1;
         std::unique_ptr<unsigned char[]> rgba;  // R, G, B, A, top row first
         decodePngRgba(path, pw, ph, rgba);
         ASSERT_EQ(pw, 16);
-        EXPECT_GT(rgba[0], 200);                       // top row: red
+        EXPECT_GT(rgba[0], 200);  // top row: red
         EXPECT_EQ(rgba[3], 255);
-        EXPECT_GT(rgba[(15 * 16) * 4 + 2], 200);       // bottom row: blue
+        EXPECT_GT(rgba[(15 * 16) * 4 + 2], 200);  // bottom row: blue
         int ww = 0, wh = 0;
         const auto words = loadJpegWords(path, &ww, &wh);
         ASSERT_NE(words, nullptr);
         EXPECT_EQ(words[15 * 16] & 0xff, words[15 * 16] & 0xff);
-        EXPECT_GT(words[15 * 16] & 0xff, 200u);       // top row (last in memory): red
+        EXPECT_GT(words[15 * 16] & 0xff, 200u);  // top row (last in memory): red
         const DecodedPicture picture = decodeJpegPicture(path);
         ASSERT_FALSE(picture.empty());
-        EXPECT_GT(picture.pixels[0 + 2], 200);        // bottom row first: blue, as RGB
+        EXPECT_GT(picture.pixels[0 + 2], 200);  // bottom row first: blue, as RGB
     }
     int w = -1, h = -1;
     std::unique_ptr<unsigned char[]> none;
@@ -289,7 +292,8 @@ TEST(PicturesByContent, TheBytesDecideNotTheName) {
     EXPECT_EQ(w, -1);
 }
 
-// ---- The picture folder ---------------------------------------------------------------------------
+// ---- The picture folder
+// ---------------------------------------------------------------------------
 
 TEST(PictureFolder, LoosePicturesAreSetOneAndSubfoldersFollowInNameOrder) {
     ScratchWorkDir dir;

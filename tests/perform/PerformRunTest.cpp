@@ -38,8 +38,8 @@ int runTork(const std::string& folder, const std::string& arguments, std::string
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string errFile = folder + "/stderr.txt";
     const std::string command = std::string("'") + TORK_EXECUTABLE + "' --data '" + folder +
-                                "' --user-dir '" + folder + "' --windowed " + arguments + " > /dev/null 2> '" +
-                                errFile + "'";
+                                "' --user-dir '" + folder + "' --windowed " + arguments +
+                                " > /dev/null 2> '" + errFile + "'";
     const int status = std::system(command.c_str());
     if (errors) {
         std::ifstream in(errFile);
