@@ -26,6 +26,7 @@
 #include "engine/ParamBlock.h"
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
+#include "io/UserFolder.h"
 #include "gfx/ImageDecode.h"
 #include "gfx/LayerToggles.h"
 #include "gfx/LoaderJob.h"
@@ -201,7 +202,7 @@ void App::run() {
     currentLayer = 0;
     layers[0]->effectIndex = 9;
     {
-        DataFile right(kRightStartPreset, "rb");
+        DataFile right(savedWorkReadPath(kRightStartPreset), "rb");  // the user's own first
         if (!right.failed()) {
             for (int i = 4; i < 8; ++i) loadLayer(*layers[i], right);
         }

@@ -9,7 +9,9 @@ extern "C" {
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "input/AudioFileReader.h"
 
@@ -140,4 +142,16 @@ bool soundtrackOf(const std::string& path, double& seconds, double& hz) {
     }
     hz = crossings / 2.0;
     return true;
+}
+
+std::map<std::string, std::string> folderContents(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), folder).string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return files;
 }

@@ -3,6 +3,7 @@
 // sound. Test thread only.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,3 +19,6 @@ double toneHz(const std::vector<int16_t>& stereo, size_t from, size_t frames);
 // The soundtrack of a media file (an MP4 the recorder wrote) decoded to mono at 44100 Hz: its
 // length in seconds and its pitch over its middle second; false when it holds no sound.
 bool soundtrackOf(const std::string& path, double& seconds, double& hz);
+
+// Every file under `folder` (relative name, bytes): what a run must leave as it was.
+std::map<std::string, std::string> folderContents(const std::string& folder);

@@ -28,17 +28,6 @@ int runOwn(const std::string& arguments, std::string& output, const std::string&
     return runTork("--data '" + runtimeFolder() + "' --windowed " + arguments, output, workDir);
 }
 
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[fs::relative(entry.path(), folder).string()] =
-            std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
-
 }  // namespace
 
 // The soundtrack of a recording is the music the run played: the user's tone at its own pitch,
@@ -154,7 +143,7 @@ TEST(OwnSavesRun, SavesLandInTheUserFolderAndTheRuntimeFolderIsUntouched) {
             fs::create_symlink(entry.path(), runtime / name);
         }
     }
-    const auto before = snapshot(runtime / "presets");
+    const auto before = folderContents(runtime / "presets");
     fs::permissions(runtime,
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
@@ -181,6 +170,6 @@ TEST(OwnSavesRun, SavesLandInTheUserFolderAndTheRuntimeFolderIsUntouched) {
     EXPECT_TRUE(fs::exists(user / "presets/undo.prl"));
     EXPECT_TRUE(fs::exists(user / "presets/clipboard.prs"));
     EXPECT_TRUE(fs::exists(user / "demodata.prd"));
-    EXPECT_EQ(snapshot(runtime / "presets"), before);
+    EXPECT_TRUE(folderContents(runtime / "presets") == before) << "the runtime presets changed";
     EXPECT_FALSE(fs::exists(runtime / "demodata.prd"));
 }

@@ -31,18 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every file under `folder` with its bytes: what a run may not change.
-std::map<std::string, std::string> snapshot(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file()) continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[fs::relative(entry.path(), folder).string()] =
-            std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return files;
-}
-
 // Makes every folder and file under `folder` read-only (or writable again).
 void setReadOnly(const fs::path& folder, bool readOnly) {
     const auto perms = readOnly ? fs::perms::owner_read | fs::perms::owner_exec |
@@ -150,7 +138,7 @@ TEST(UserFolder, ShippedSetsStayReadOnlyDefaultsUntilTheUserSavesTheirOwn) {
         }
     }
     fs::current_path(runtime);
-    const auto before = snapshot(runtime);
+    const auto before = folderContents(runtime);
     setReadOnly(runtime, true);
     UserFolderScope scope(user.string());
 
@@ -184,12 +172,13 @@ TEST(UserFolder, ShippedSetsStayReadOnlyDefaultsUntilTheUserSavesTheirOwn) {
     EXPECT_EQ(loadPreset(back, 1, 3, 7), 1);
     EXPECT_EQ(back.effectIndex, 3);
     DemoRecorder recorder(stack.layers);
+    recorder.path = savedWorkWritePath(recorder.path);  // as the performance loop sets it
     recorder.record(5, -1);
     EXPECT_TRUE(recorder.save());
     EXPECT_TRUE(fs::exists(user / "demodata.prd"));
 
     setReadOnly(runtime, false);
-    EXPECT_EQ(snapshot(runtime), before) << "nothing in the runtime folder changed";
+    EXPECT_TRUE(folderContents(runtime) == before) << "nothing in the runtime folder changed";
 }
 
 // ---- Music by content ---------------------------------------------------------------------------
