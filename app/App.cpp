@@ -26,6 +26,7 @@
 #include "engine/ParamBlock.h"
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
+#include "io/UserFolder.h"
 #include "gfx/ImageDecode.h"
 #include "gfx/LayerToggles.h"
 #include "gfx/LoaderJob.h"
@@ -73,6 +74,31 @@ void reportArchiveProblem(const std::string& problem) {
 
 App::App() = default;
 App::~App() = default;
+
+std::string App::musicFile() const {
+    if (options.musicPath == "none") return "";
+    return options.musicPath.empty() ? kMusicPath : options.musicPath;
+}
+
+void App::loadMusic() {
+    if (musicFile().empty()) return;  // --music none: show time runs on the clock
+    if (options.musicPath.empty() && !options.perform) {
+        music->load(kMusicPath);  // the show's own song; a failure ends the show as designed
+        return;
+    }
+    // The performance mode needs no music to start; the performer's own file was checked
+    // before the windows opened, so a failure here is rare (the file changed meanwhile).
+    std::string error;
+    if (music->loadNamed(musicFile(), error)) return;
+    if (options.perform) {
+        platform::say("music: %s; the performance goes on without music", error.c_str());
+        options.musicPath = "none";
+        return;
+    }
+    platform::say("music: %s; the show cannot start", error.c_str());
+    window->quitRequested = 1;
+    failed = true;
+}
 
 void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* control) {
     logStartup("windows open");
@@ -143,7 +169,7 @@ void App::run() {
     window->showPendingErrors();
 
     music = new MusicPlayer();
-    music->load(kMusicPath);
+    loadMusic();
     if (options.startAtMs > 0) {
         music->seek(options.startAtMs);
         video->seek(options.startAtMs);
@@ -184,7 +210,7 @@ void App::run() {
     currentLayer = 0;
     layers[0]->effectIndex = 9;
     {
-        DataFile right(kRightStartPreset, "rb");
+        DataFile right(savedWorkReadPath(kRightStartPreset), "rb");  // the user's own first
         if (!right.failed()) {
             for (int i = 4; i < 8; ++i) loadLayer(*layers[i], right);
         }
@@ -452,10 +478,11 @@ bool App::writeEffectDefaults(const std::string& folder) {
 
 bool App::startRecording() {
     const int step = platform::fixedStep() > 0 ? static_cast<int>(platform::fixedStep()) : 40;
-    if (!MusicDecoder::decodeAll(kMusicPath, options.startAtMs, recordedMusic)) {
+    const bool withMusic = !musicFile().empty();
+    if (withMusic && !MusicDecoder::decodeAll(musicFile(), options.startAtMs, recordedMusic)) {
         recordedMusic.clear();
     }
-    if (recordedMusic.empty()) {
+    if (withMusic && recordedMusic.empty()) {
         // The music loaded (the show started), so there is none left after the start time.
         fail("cannot record: --start-at " + std::to_string(options.startAtMs) +
              " ms is at or beyond the end of the music");
@@ -467,7 +494,7 @@ bool App::startRecording() {
         options.maxFrames = std::max(1, static_cast<int>(ms / step));
     }
     recorder = std::make_unique<VideoRecorder>();
-    if (!recorder->openFrameMs(options.recordPath, width, height, step, true)) {
+    if (!recorder->openFrameMs(options.recordPath, width, height, step, withMusic)) {
         fail("cannot record to " + options.recordPath + ": " + recorder->error());
         recorder.reset();
         return false;
@@ -513,7 +540,7 @@ void App::addRecordedFrame(const uint8_t* rgba, bool bottomUp) {
         span[(i - from) * 2] = recordedMusic[i * 2];
         span[(i - from) * 2 + 1] = recordedMusic[i * 2 + 1];
     }
-    recorder->addAudio(span.data(), static_cast<int>(to - from));
+    if (!musicFile().empty()) recorder->addAudio(span.data(), static_cast<int>(to - from));
     if (n % 25 == 0 || n == options.maxFrames) {
         if (options.maxFrames > 0) {
             std::fprintf(stderr, "\rrecording: frame %d/%d (%.1f s of show time)", n,

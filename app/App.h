@@ -48,6 +48,8 @@ struct RunOptions {
     int unplugInputsAtMs = -1;    // show time at which the live inputs' stand-ins act as unplugged
     int replugInputsAtMs = -1;    // show time from which the unplugged stand-ins are back
     std::string statsPath;        // a line of memory, open files and GL objects per show minute
+    std::string musicPath;        // the performer's music file; "none": no music; empty: the
+                                  // show's own song
 };
 
 struct LiveInputFeeds;
@@ -209,6 +211,9 @@ public:
     PresetLibrary presets{layers, currentBank, currentSet};
     // The show's music; created by run.
     MusicPlayer* music = nullptr;
+    // The file the music comes from: the performer's (--music, or an --audio-in file), else the
+    // show's own song; empty with --music none.
+    std::string musicFile() const;
     // The live inputs' stand-ins and the source trace; made by openLiveInputs.
     std::shared_ptr<LiveInputFeeds> liveFeeds;
     // The performance mode's take recorder and its transport; made by interactiveLoop.
@@ -218,6 +223,10 @@ public:
     int32_t loopElapsedMs = 0;
 
 private:
+    // Loads the music into `music` (see musicFile): the show's own song as designed (its loss
+    // ends the show); in the performance mode, or for the performer's file, a file that cannot
+    // be decoded costs one line, and only the show then does not start.
+    void loadMusic();
     void waitForLoading();
     void drawLoadingScreen(int done, int total);
     bool startRecording();

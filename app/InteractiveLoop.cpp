@@ -17,6 +17,7 @@
 #include "input/Joystick.h"
 #include "input/MidiInput.h"
 #include "input/VideoCapture.h"
+#include "io/UserFolder.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
@@ -112,6 +113,8 @@ void App::interactiveLoop() {
         presets.forgetShownSet(1);
         demo->path = "demodata.prd";  // recording keys write the usual file
     }
+    // The usual file is saved work: it goes to the user folder.
+    demo->path = savedWorkWritePath(demo->path);
     KeyScriptPlayer script(options.keyScript);
 
     int32_t elapsed = 0;

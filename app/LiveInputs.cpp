@@ -39,7 +39,6 @@ struct LiveInputFeeds {
 };
 
 namespace {
-constexpr const char* kShowMusic = "data/duvedodaro.mp3";
 
 bool looksLikePath(const std::string& s) {
     return s.find('/') != std::string::npos || s.find('\\') != std::string::npos ||
@@ -57,8 +56,11 @@ void App::openLiveInputs() {
         const bool music = in == "music";
         if (music || (!isDeviceNumber(in) && std::filesystem::is_regular_file(in, ec))) {
             std::string error;
-            feeds.audioFileOpen = feeds.audioFile.open(music ? kShowMusic : in, error);
-            feeds.audioFileName = std::filesystem::path(music ? kShowMusic : in).filename().string();
+            // "music" is the music the run plays: the show's song or the performer's file.
+            const std::string file = music ? musicFile() : in;
+            if (file.empty()) error = "--audio-in music: there is no music (--music none)";
+            feeds.audioFileOpen = !file.empty() && feeds.audioFile.open(file, error);
+            feeds.audioFileName = std::filesystem::path(file).filename().string();
             if (!feeds.audioFileOpen) platform::say("audio input: %s", error.c_str());
         } else {
             std::string error;

@@ -11,6 +11,7 @@
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
+#include "io/UserFolder.h"
 
 const char* const PresetLibrary::kUndoPath = "presets/undo.prl";
 
@@ -42,7 +43,7 @@ void PresetLibrary::loadShowPreset(int bank, int set, int preset) {
                              65536u * static_cast<uint32_t>(preset));
     if (key == lastShowKey) return;
     lastShowKey = key;
-    DataFile file(presetPath(0, bank, set, preset), "rb");
+    DataFile file(savedWorkReadPath(presetPath(0, bank, set, preset)), "rb");
     if (file.failed()) return;
     for (int i = 0; i < kLayerSetLayers; ++i) {
         if (Layer* layer = layerAt(0, i)) loadLayer(*layer, file);
@@ -51,7 +52,7 @@ void PresetLibrary::loadShowPreset(int bank, int set, int preset) {
 
 bool PresetLibrary::saveSide(int side, int f) {
     namespace fs = std::filesystem;
-    const std::string path = presetPath(side, currentBank_, currentSet_, f);
+    const std::string path = savedWorkWritePath(presetPath(side, currentBank_, currentSet_, f));
     std::error_code error;  // folder errors are ignored; the save then fails on its own
     fs::create_directories(fs::path(path).parent_path(), error);
     const bool saved = writeFileSafely(path, [&](DataFile& file) {
@@ -72,14 +73,14 @@ int PresetLibrary::shownPreset(int side) const {
 }
 
 bool PresetLibrary::loadSide(int side, int f) {
-    DataFile preset(presetPath(side, currentBank_, currentSet_, f), "rb");
+    DataFile preset(savedWorkReadPath(presetPath(side, currentBank_, currentSet_, f)), "rb");
     if (preset.failed()) return false;  // the undo slot keeps the state it holds
     // The undo slot is written completely before the layers change; a failed write leaves the
     // previous undo slot, and the load goes ahead with one line saying so: undo would now bring
     // back an earlier state, not the layers this load replaces.
     std::error_code error;
     std::filesystem::create_directories("presets", error);
-    const bool undoWritten = writeFileSafely(kUndoPath, [&](DataFile& undo) {
+    const bool undoWritten = writeFileSafely(savedWorkWritePath(kUndoPath), [&](DataFile& undo) {
         bool ok = true;
         for (int i = 0; i < kLayerSetLayers; ++i) {
             Layer* layer = layerAt(side, i);
@@ -105,7 +106,7 @@ bool PresetLibrary::undoSide(int side) {
     // The slot goes back where it came from: undoing into the other side would overwrite that
     // side's layers with no way back.
     if (undoSide_ >= 0) side = undoSide_;
-    DataFile undo(kUndoPath, "rb");
+    DataFile undo(savedWorkReadPath(kUndoPath), "rb");
     if (undo.failed()) return false;
     // Read the whole slot first: a slot shorter than four records changes nothing.
     std::vector<unsigned char> bytes;

@@ -9,6 +9,7 @@
 
 #include "app/App.h"
 #include "app/OptionValues.h"
+#include "app/OwnShow.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "input/MidiInput.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
                    "write a line per minute of show time to FILE: resident memory, open files, "
                    "live GL objects and GL errors so far (for long runs)")
         ->type_name("FILE");
+    OwnShowOptions own;
+    addOwnShowOptions(cli, own);
     CLI11_PARSE(cli, argc, argv);
     {
         std::string error;
@@ -217,6 +220,15 @@ int main(int argc, char** argv) {
         if (duration > 0 && frames == 0) frames = App::framesForDuration(duration, fixedStep);
         platform::useOffscreen();
     }
+    {
+        // The performer's music, pictures and user folder, checked before anything opens.
+        std::error_code fileError;
+        const bool audioInIsFile = std::filesystem::path(audioIn).is_absolute() &&
+                                   std::filesystem::is_regular_file(audioIn, fileError);
+        const int status = applyOwnShowOptions(own, audioInIsFile ? audioIn : std::string(),
+                                               perform, !record.empty() && frames == 0);
+        if (status != 0) return status;
+    }
     const std::filesystem::path folder = dataFolder(data, argv[0]);
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
@@ -268,6 +280,7 @@ int main(int argc, char** argv) {
     app->options.unplugInputsAtMs = unplugInputsAt;
     app->options.replugInputsAtMs = replugInputsAt;
     app->options.statsPath = statsFile;
+    app->options.musicPath = own.music;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {

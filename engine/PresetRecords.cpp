@@ -8,6 +8,7 @@
 
 #include "engine/Layer.h"
 #include "io/DataFile.h"
+#include "io/UserFolder.h"
 
 const char* const kClipboardPath = "presets/clipboard.prs";
 
@@ -73,12 +74,15 @@ bool writeFileSafely(const std::string& path, const std::function<bool(DataFile&
 
 namespace {
 
+// Effect presets and the clipboard are saved work: written to the user folder, read from it
+// first and then from the runtime folder.
 int saveRecordFile(const Layer& layer, const std::string& path) {
-    return writeFileSafely(path, [&](DataFile& file) { return saveLayer(layer, file); }) ? 1 : 0;
+    const auto write = [&](DataFile& file) { return saveLayer(layer, file); };
+    return writeFileSafely(savedWorkWritePath(path), write) ? 1 : 0;
 }
 
 int loadRecordFile(Layer& layer, const std::string& path) {
-    DataFile file(path, "rb");
+    DataFile file(savedWorkReadPath(path), "rb");
     if (file.failed()) return 0;
     return loadLayer(layer, file) ? 1 : 0;
 }

@@ -20,6 +20,16 @@
 
 namespace {
 
+// Set while a QuietDecoding lives on this thread; the reason of the last refusal.
+thread_local bool quietDecoding = false;
+thread_local std::string lastRefusal;
+
+// A decoder's refusal of an existing file: kept for QuietDecoding, said unless quiet.
+void refuse(const std::string& path, const std::string& reason) {
+    lastRefusal = reason;
+    if (!quietDecoding) std::fprintf(stderr, "%s: refused: %s\n", path.c_str(), reason.c_str());
+}
+
 // ---- PNG ------------------------------------------------------------------------------------
 
 struct PngRead {
@@ -109,8 +119,7 @@ bool decodePng(const std::string& path, PngRead& r) {
     if (r.complete) return true;
     delete[] r.pixels;
     r.pixels = nullptr;
-    std::fprintf(stderr, "%s: refused: %s\n", path.c_str(),
-                 r.problem[0] != '\0' ? r.problem : "cannot decode the PNG file");
+    refuse(path, r.problem[0] != '\0' ? r.problem : "cannot decode the PNG file");
     return false;
 }
 
@@ -127,13 +136,16 @@ void takePng(PngRead& r, int& width, int& height, std::unique_ptr<unsigned char[
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    char problem[JMSG_LENGTH_MAX] = {};  // libjpeg's words for what ended decoding
 };
 
 // Errors end decoding; so does the warning by which libjpeg reports a file cut short (it would
 // fill the rest with grey). Other warnings (stray bytes before a marker and the like) leave a
-// picture that decodes fine and are passed over. Nothing is printed.
+// picture that decodes fine and are passed over. The reason is kept for the caller's one line.
 [[noreturn]] void onJpegError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->problem);
+    std::longjmp(errors->jump, 1);
 }
 
 void onJpegMessage(j_common_ptr info, int level) {
@@ -259,8 +271,11 @@ bool encodePngRows(int width, int height, int colourType, png_bytep* rows, PngSi
 
 }  // namespace
 
-bool decodeJpeg(const std::string& path, int& width, int& height,
-                std::unique_ptr<unsigned char[]>& pixels) {
+namespace {
+
+// The JPEG decoder proper, for a file whose bytes are JPEG (or neither kind).
+bool decodeJpegFile(const std::string& path, int& width, int& height,
+                    std::unique_ptr<unsigned char[]>& pixels) {
     pixels.reset();
     width = 0;
     height = 0;
@@ -273,20 +288,112 @@ bool decodeJpeg(const std::string& path, int& width, int& height,
     std::free(r.row);
     width = r.width;
     height = r.height;
-    if (r.tooLarge) {
-        std::fprintf(stderr, "%s: refused: %d x %d pixels, more than the %lld a picture may have\n",
-                     path.c_str(), r.width, r.height, kMaxImagePixels);
-    }
     if (!r.ok) {
         delete[] r.bgr;
+        char reason[160];
+        if (r.tooLarge) {
+            std::snprintf(reason, sizeof reason,
+                          "%d x %d pixels, more than the %lld a picture may have", r.width,
+                          r.height, kMaxImagePixels);
+        } else {
+            std::snprintf(
+                reason, sizeof reason, "%s",
+                r.errors.problem[0] != '\0' ? r.errors.problem : "cannot decode the JPEG file");
+        }
+        refuse(path, reason);
         return false;
     }
     pixels.reset(r.bgr);  // decoded in place: the buffer itself is handed out
     return true;
 }
 
+// A PNG file in the JPEG decoder's layout: B, G, R, bottom row first.
+bool decodePngAsJpeg(const std::string& path, int& width, int& height,
+                     std::unique_ptr<unsigned char[]>& pixels) {
+    PngRead r;
+    r.channels = 3;
+    if (!decodePng(path, r)) return false;
+    int w = 0, h = 0;
+    takePng(r, w, h, pixels);
+    const size_t count = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < count; ++i) std::swap(pixels[i * 3], pixels[i * 3 + 2]);
+    flipRows(w, h, 3, pixels.get());
+    width = w;
+    height = h;
+    return true;
+}
+
+// A JPEG file in the PNG decoder's layout: R, G, B[, A = 255], top row first. The outputs are
+// set only on success, as the PNG decoder's are.
+void decodeJpegAsPng(const std::string& path, int channels, int& width, int& height,
+                     std::unique_ptr<unsigned char[]>& pixels) {
+    int w = 0, h = 0;
+    std::unique_ptr<unsigned char[]> bgr;
+    if (!decodeJpegFile(path, w, h, bgr)) return;
+    flipRows(w, h, 3, bgr.get());
+    const size_t count = static_cast<size_t>(w) * h;
+    if (channels == 3) {
+        for (size_t i = 0; i < count; ++i) std::swap(bgr[i * 3], bgr[i * 3 + 2]);
+        pixels = std::move(bgr);
+    } else {
+        std::unique_ptr<unsigned char[]> rgba(new (std::nothrow) unsigned char[count * 4]);
+        if (!rgba) return;
+        for (size_t i = 0; i < count; ++i) {
+            rgba[i * 4] = bgr[i * 3 + 2];
+            rgba[i * 4 + 1] = bgr[i * 3 + 1];
+            rgba[i * 4 + 2] = bgr[i * 3];
+            rgba[i * 4 + 3] = 255;
+        }
+        pixels = std::move(rgba);
+    }
+    width = w;
+    height = h;
+}
+
+}  // namespace
+
+PictureKind pictureKindOf(const std::string& path) {
+    unsigned char head[8] = {};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return PictureKind::kUnknown;
+    const size_t n = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n == 8 && std::memcmp(head, kPngSignature, 8) == 0) return PictureKind::kPng;
+    if (n >= 3 && head[0] == 0xff && head[1] == 0xd8 && head[2] == 0xff) return PictureKind::kJpeg;
+    return PictureKind::kUnknown;
+}
+
+QuietDecoding::QuietDecoding() : wasQuiet(quietDecoding) {
+    quietDecoding = true;
+    lastRefusal.clear();
+}
+
+QuietDecoding::~QuietDecoding() {
+    quietDecoding = wasQuiet;
+}
+
+std::string QuietDecoding::problem() const {
+    return lastRefusal;
+}
+
+bool decodeJpeg(const std::string& path, int& width, int& height,
+                std::unique_ptr<unsigned char[]>& pixels) {
+    if (pictureKindOf(path) == PictureKind::kPng) {
+        pixels.reset();
+        width = 0;
+        height = 0;
+        return decodePngAsJpeg(path, width, height, pixels);
+    }
+    return decodeJpegFile(path, width, height, pixels);
+}
+
 void decodePngRgba(const std::string& path, int& width, int& height,
                    std::unique_ptr<unsigned char[]>& pixels) {
+    if (pictureKindOf(path) == PictureKind::kJpeg) {
+        decodeJpegAsPng(path, 4, width, height, pixels);
+        return;
+    }
     PngRead r;
     r.channels = 4;
     if (decodePng(path, r)) takePng(r, width, height, pixels);
@@ -294,6 +401,10 @@ void decodePngRgba(const std::string& path, int& width, int& height,
 
 void decodePngRgb(const std::string& path, int& width, int& height,
                   std::unique_ptr<unsigned char[]>& pixels) {
+    if (pictureKindOf(path) == PictureKind::kJpeg) {
+        decodeJpegAsPng(path, 3, width, height, pixels);
+        return;
+    }
     PngRead r;
     r.channels = 3;
     if (decodePng(path, r)) takePng(r, width, height, pixels);

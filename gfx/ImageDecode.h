@@ -15,11 +15,34 @@ constexpr int kMaxImageSide = 16384;
 // hundred hostile bytes cannot make the program reserve gigabytes.
 constexpr long long kMaxImagePixels = 64ll * 1024 * 1024;
 
+// What a file's first bytes make it: the PNG signature, the JPEG start-of-image marker, or
+// neither (also for a file that cannot be read). The name plays no part.
+enum class PictureKind { kUnknown, kPng, kJpeg };
+PictureKind pictureKindOf(const std::string& path);
+
+// Every decoder below decides by the file's bytes: a PNG given to the JPEG decoder (a PNG named
+// .jpg) is decoded as the PNG it is and handed out in the JPEG layout, and the other way round.
+
+// While one lives, the decoders on this thread keep their refusal lines to themselves, and
+// problem() tells the reason of the last refusal (empty when the file was missing or nothing
+// was refused): for a caller that says it in its own words, once.
+class QuietDecoding {
+  public:
+    QuietDecoding();
+    ~QuietDecoding();
+    QuietDecoding(const QuietDecoding&) = delete;
+    QuietDecoding& operator=(const QuietDecoding&) = delete;
+    std::string problem() const;
+
+  private:
+    bool wasQuiet;
+};
+
 // Decodes a JPEG file into 3 bytes a pixel in B, G, R order, rows bottom row first, tightly
 // packed. A grey file gives three equal samples a pixel. True on success; `width` and `height`
 // are set in every case (0 when the header was not read), `pixels` is empty after a failure. A
-// missing, truncated or damaged file fails, and so does one larger than kMaxImagePixels (with
-// one line on standard error).
+// missing, truncated or damaged file fails, a missing one silently, the others (and one larger
+// than kMaxImagePixels) with one line on standard error naming the file and the reason.
 bool decodeJpeg(const std::string& path, int& width, int& height,
                 std::unique_ptr<unsigned char[]>& pixels);
 

@@ -1,15 +1,18 @@
-// AudioFileReader: FFmpeg demuxing and decoding, libswresample mixing to mono and resampling.
+// AudioFileReader: FFmpeg demuxing (the container chosen from the file's bytes) and decoding,
+// libswresample mixing and resampling to the output form.
 #include "input/AudioFileReader.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Platform.h"
@@ -20,17 +23,57 @@ std::string ffmpegError(int code) {
     av_strerror(code, text, sizeof text);
     return text;
 }
+
+// As much of a file's start as FFmpeg's own probing looks at (it skips a large ID3 tag).
+constexpr size_t kProbeBytes = 1 << 20;
+
+// The reader FFmpeg picks for the file's first bytes, the name left out; null when none.
+const AVInputFormat* probeFormat(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return nullptr;
+    std::vector<unsigned char> bytes(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    const size_t n = std::fread(bytes.data(), 1, kProbeBytes, file);
+    std::fclose(file);
+    if (n == 0) return nullptr;
+    AVProbeData probe = {};
+    probe.filename = "";
+    probe.buf = bytes.data();
+    probe.buf_size = static_cast<int>(n);
+    int score = 0;
+    return av_probe_input_format2(&probe, 1, &score);
+}
 }  // namespace
 
 AudioFileReader::~AudioFileReader() {
     close();
 }
 
-bool AudioFileReader::open(const std::string& path, std::string& error) {
+std::string AudioFileReader::probeContainer(const std::string& path) {
+    const AVInputFormat* found = probeFormat(path);
+    return found != nullptr ? found->name : "";
+}
+
+std::string AudioFileReader::containerName() const {
+    return format != nullptr && format->iformat != nullptr ? format->iformat->name : "";
+}
+
+bool AudioFileReader::open(const std::string& path, std::string& error, Output output) {
     close();
     // The library's own complaints about a damaged file stay out of the one-line report.
     av_log_set_level(platform::verbose() ? AV_LOG_WARNING : AV_LOG_QUIET);
-    int result = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+    std::FILE* exists = std::fopen(path.c_str(), "rb");
+    if (exists == nullptr) {
+        error = "cannot open audio file " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fclose(exists);
+    // The bytes decide what the file is: a WAV named .mp3 is read as a WAV.
+    const AVInputFormat* kind = probeFormat(path);
+    if (kind == nullptr) {
+        error = "cannot read audio file " + path + ": not a sound file FFmpeg knows";
+        return false;
+    }
+    int result = avformat_open_input(&format, path.c_str(), kind, nullptr);
     if (result < 0) {
         format = nullptr;
         error = "cannot open audio file " + path + ": " + ffmpegError(result);
@@ -59,18 +102,21 @@ bool AudioFileReader::open(const std::string& path, std::string& error) {
     if (codec->ch_layout.nb_channels <= 0) {
         av_channel_layout_default(&codec->ch_layout, 1);
     }
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    result =
-        swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, kSampleRate, &codec->ch_layout,
-                            codec->sample_fmt, codec->sample_rate, 0, nullptr);
-    if (result >= 0) {
+    const bool stereo = output == Output::kStereo16;
+    AVChannelLayout layout = AV_CHANNEL_LAYOUT_MONO;
+    if (stereo) layout = AV_CHANNEL_LAYOUT_STEREO;
+    frameBytes = stereo ? 2 * static_cast<int>(sizeof(int16_t)) : static_cast<int>(sizeof(float));
+    result = swr_alloc_set_opts2(
+        &resampler, &layout, stereo ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT, kSampleRate,
+        &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0, nullptr);
+    if (result >= 0 && !stereo) {
         // Mono is the mean of the channels, so a file sounds as loud as a one-channel capture.
         const int channels = codec->ch_layout.nb_channels;
         std::vector<double> matrix(static_cast<size_t>(channels), 1.0 / channels);
         result = swr_set_matrix(resampler, matrix.data(), channels);
     }
     if (result < 0 || swr_init(resampler) < 0) {
-        error = "cannot convert the audio of " + path + " to mono 44100 Hz";
+        error = "cannot convert the audio of " + path + " to 44100 Hz";
         close();
         return false;
     }
@@ -84,6 +130,7 @@ bool AudioFileReader::open(const std::string& path, std::string& error) {
     ended = flushed = false;
     pending.clear();
     pendingPos = 0;
+    skipFrames = 0;
     return true;
 }
 
@@ -98,9 +145,20 @@ void AudioFileReader::close() {
     ended = true;
     pending.clear();
     pendingPos = 0;
+    skipFrames = 0;
 }
 
 int AudioFileReader::read(float* out, int frames) {
+    if (frameBytes != static_cast<int>(sizeof(float))) return 0;
+    return readFrames(reinterpret_cast<uint8_t*>(out), frames);
+}
+
+int AudioFileReader::readStereo(int16_t* out, int frames) {
+    if (frameBytes != 2 * static_cast<int>(sizeof(int16_t))) return 0;
+    return readFrames(reinterpret_cast<uint8_t*>(out), frames);
+}
+
+int AudioFileReader::readFrames(uint8_t* out, int frames) {
     int written = 0;
     while (written < frames) {
         if (pendingPos >= pending.size()) {
@@ -109,13 +167,41 @@ int AudioFileReader::read(float* out, int frames) {
             if (!decodeMore()) break;
             continue;
         }
-        const size_t take =
-            std::min(pending.size() - pendingPos, static_cast<size_t>(frames - written));
-        std::memcpy(out + written, pending.data() + pendingPos, take * sizeof(float));
-        pendingPos += take;
+        const size_t take = std::min((pending.size() - pendingPos) / frameBytes,
+                                     static_cast<size_t>(frames - written));
+        std::memcpy(out + static_cast<size_t>(written) * frameBytes, pending.data() + pendingPos,
+                    take * frameBytes);
+        pendingPos += take * frameBytes;
         written += static_cast<int>(take);
     }
     return written;
+}
+
+bool AudioFileReader::seekMs(int64_t ms) {
+    if (format == nullptr) return false;
+    const int64_t targetMs = std::max<int64_t>(ms, 0);
+    const int64_t at = av_rescale(targetMs, AV_TIME_BASE, 1000);
+    if (avformat_seek_file(format, -1, INT64_MIN, at, at, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    avcodec_flush_buffers(codec);
+    // The resampler forgets what it held from before the jump.
+    swr_close(resampler);
+    if (swr_init(resampler) < 0) {
+        flushed = true;
+        return false;
+    }
+    ended = flushed = readFailed = false;
+    pending.clear();
+    pendingPos = 0;
+    // The packet found lies at or before the target: what comes before it is decoded and
+    // dropped once the first frame says where it starts.
+    skipFrames = -1 - av_rescale(targetMs, kSampleRate, 1000);
+    return true;
+}
+
+void AudioFileReader::dropPending(int64_t frames) {
+    const size_t bytes =
+        std::min(pending.size(), static_cast<size_t>(std::max<int64_t>(frames, 0)) * frameBytes);
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(bytes));
 }
 
 bool AudioFileReader::decodeMore() {
@@ -123,13 +209,24 @@ bool AudioFileReader::decodeMore() {
     for (;;) {
         const int got = avcodec_receive_frame(codec, frame);
         if (got == 0) {
+            if (skipFrames < 0) {
+                // The first frame after a seek: the frames between its start and the target.
+                const int64_t target = -1 - skipFrames;
+                const int64_t pts = frame->best_effort_timestamp;
+                int64_t start = target;
+                if (pts != AV_NOPTS_VALUE) {
+                    start = av_rescale_q(pts, format->streams[stream]->time_base,
+                                         AVRational{1, kSampleRate});
+                }
+                skipFrames = std::max<int64_t>(target - start, 0);
+            }
             const int capacity = swr_get_out_samples(resampler, frame->nb_samples);
             if (capacity <= 0) {
                 av_frame_unref(frame);
                 continue;
             }
-            pending.resize(static_cast<size_t>(capacity));
-            uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(pending.data())};
+            pending.resize(static_cast<size_t>(capacity) * frameBytes);
+            uint8_t* outPlanes[1] = {pending.data()};
             const int n =
                 swr_convert(resampler, outPlanes, capacity,
                             const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
@@ -139,8 +236,13 @@ bool AudioFileReader::decodeMore() {
                 pending.clear();
                 return false;
             }
-            pending.resize(static_cast<size_t>(n));
-            if (n > 0) return true;
+            pending.resize(static_cast<size_t>(n) * frameBytes);
+            if (skipFrames > 0) {
+                const int64_t drop = std::min<int64_t>(skipFrames, n);
+                dropPending(drop);
+                skipFrames -= drop;
+            }
+            if (!pending.empty()) return true;
             continue;
         }
         if (got == AVERROR_EOF) {
@@ -148,11 +250,15 @@ bool AudioFileReader::decodeMore() {
             flushed = true;
             const int capacity = swr_get_out_samples(resampler, 0);
             if (capacity <= 0) return false;
-            pending.resize(static_cast<size_t>(capacity));
-            uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(pending.data())};
+            pending.resize(static_cast<size_t>(capacity) * frameBytes);
+            uint8_t* outPlanes[1] = {pending.data()};
             const int n = swr_convert(resampler, outPlanes, capacity, nullptr, 0);
-            pending.resize(static_cast<size_t>(n > 0 ? n : 0));
-            return n > 0;
+            pending.resize(static_cast<size_t>(n > 0 ? n : 0) * frameBytes);
+            if (skipFrames > 0) {
+                dropPending(skipFrames);
+                skipFrames = 0;
+            }
+            return !pending.empty();
         }
         if (got != AVERROR(EAGAIN)) {
             flushed = true;

@@ -26,8 +26,28 @@ MusicDecoder::~MusicDecoder() {
     close();
 }
 
-bool MusicDecoder::open(const std::string& path) {
+bool MusicDecoder::open(const std::string& path, std::string* error) {
     close();
+    // MP3 goes through libmpg123, as the show's song always has; FFmpeg reads everything else.
+    // Only the bytes count: a WAV named .mp3 is a WAV (libmpg123 would find frame headers in
+    // its samples and play noise).
+    const std::string container = AudioFileReader::probeContainer(path);
+    if (container == "mp3") {
+        if (openMp3(path)) return true;
+        if (error != nullptr) *error = "cannot decode the MP3 audio of " + path;
+        return false;
+    }
+    auto reader = std::make_unique<AudioFileReader>();
+    std::string why;
+    if (!reader->open(path, why, AudioFileReader::Output::kStereo16)) {
+        if (error != nullptr) *error = why;
+        return false;
+    }
+    file = std::move(reader);
+    return true;
+}
+
+bool MusicDecoder::openMp3(const std::string& path) {
     int error = MPG123_OK;
     mpg123_handle* h = mpg123_new(nullptr, &error);
     if (h == nullptr) return false;
@@ -57,6 +77,7 @@ bool MusicDecoder::open(const std::string& path) {
 }
 
 void MusicDecoder::close() {
+    file.reset();
     if (handle == nullptr) return;
     mpg123_close(handle);
     mpg123_delete(handle);
@@ -64,12 +85,14 @@ void MusicDecoder::close() {
 }
 
 bool MusicDecoder::seekMs(int64_t ms) {
+    if (file != nullptr) return file->seekMs(ms);
     if (handle == nullptr) return false;
     const off_t frame = off_t(std::max<int64_t>(ms, 0) * kSampleRate / 1000);
     return mpg123_seek(handle, frame, SEEK_SET) >= 0;
 }
 
 int MusicDecoder::read(int16_t* out, int frames) {
+    if (file != nullptr) return frames > 0 ? file->readStereo(out, frames) : 0;
     if (handle == nullptr || frames <= 0) return 0;
     const size_t frameBytes = 2 * sizeof(int16_t);
     size_t total = 0;
@@ -125,14 +148,18 @@ MusicPlayer::~MusicPlayer() {
 }
 
 bool MusicPlayer::load(const std::string& path) {
+    std::string error;
+    if (loadNamed(path, error)) return true;
+    reportMediaError("Cannot load the music");
+    return false;
+}
+
+bool MusicPlayer::loadNamed(const std::string& path, std::string& error) {
     stop();
     stream.reset();
     startMs = 0;
     auto decoder = std::make_unique<MusicDecoder>();
-    if (!decoder->open(path)) {
-        reportMediaError("Cannot load the music");
-        return false;
-    }
+    if (!decoder->open(path, &error)) return false;
     stream = std::move(decoder);
     return true;
 }

@@ -1,7 +1,7 @@
-// MusicPlayer: plays the show's compressed music file once from the start on the default
-// sound device, and MusicDecoder, the same decoding for readers that need the samples (the
-// recorder). The player is driven from the main thread; its decoder thread and the audio thread
-// only touch the ring buffer between them.
+// MusicPlayer: plays the music of the show (its own song or the performer's file) once from the
+// start on the default sound device, and MusicDecoder, the same decoding for readers that need
+// the samples (the recorder). The player is driven from the main thread; its decoder thread and the
+// audio thread only touch the ring buffer between them.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "input/AudioFileReader.h"
 #include "platform/AudioOutput.h"
 
 struct mpg123_handle_struct;
@@ -20,7 +21,9 @@ struct mpg123_handle_struct;
 // titled "Error", quitRequested set); without a render window the text goes to standard error.
 void reportMediaError(const std::string& text);
 
-// Decodes an MP3 file to 44100 Hz signed 16-bit stereo, interleaved. One thread at a time.
+// Decodes a music file to 44100 Hz signed 16-bit stereo, interleaved: MP3 through libmpg123 (the
+// show's own song), every other kind FFmpeg reads (WAV, FLAC, Ogg, M4A, ...) through FFmpeg. The
+// file's bytes decide which, never its name. One thread at a time.
 class MusicDecoder {
   public:
     static constexpr int kSampleRate = 44100;
@@ -30,10 +33,11 @@ class MusicDecoder {
     MusicDecoder(const MusicDecoder&) = delete;
     MusicDecoder& operator=(const MusicDecoder&) = delete;
 
-    // False when the file is missing or holds no decodable MP3 audio.
-    bool open(const std::string& path);
+    // False when the file is missing or holds no decodable audio; `error`, when given, then
+    // names the file and the reason in one line.
+    bool open(const std::string& path, std::string* error = nullptr);
     void close();
-    bool isOpen() const { return handle != nullptr; }
+    bool isOpen() const { return handle != nullptr || file != nullptr; }
 
     // Positions the next read at `ms` from the start of the music (clamped at 0).
     bool seekMs(int64_t ms);
@@ -46,7 +50,10 @@ class MusicDecoder {
     static bool decodeAll(const std::string& path, int64_t fromMs, std::vector<int16_t>& pcm);
 
   private:
-    mpg123_handle_struct* handle = nullptr;
+    bool openMp3(const std::string& path);
+
+    mpg123_handle_struct* handle = nullptr;  // an MP3 file
+    std::unique_ptr<AudioFileReader> file;   // any other kind
 };
 
 class MusicPlayer {
@@ -60,6 +67,9 @@ class MusicPlayer {
 
     // Opens the music file; reports "Cannot load the music" when it is missing or undecodable.
     bool load(const std::string& path);
+    // Opens a music file the performer named: when it cannot be decoded, `error` gets one line
+    // naming it and the reason, and nothing is reported or ended (the caller decides).
+    bool loadNamed(const std::string& path, std::string& error);
     // Plays from the start (or from the position given to seek) through to the end, once.
     // Decoding runs ahead on a thread of its own; only a fraction of a second is decoded
     // before the first sound.

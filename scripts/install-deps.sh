@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the engine, its tools and its tests need.
-# Idempotent: packages already present are skipped, so a second run is quick.
+# Idempotent: packages already present are skipped, so a second run is quick. Runs as the user:
+# sudo is called only when something is missing (and not at all as root, as in CI).
 set -euo pipefail
 
 packages=(
@@ -22,8 +23,15 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Root is needed only here, to install what is missing; a user is asked through sudo.
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "missing packages: ${missing[*]}; install them as root (apt-get install --no-install-recommends ...)" >&2
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 export DEBIAN_FRONTEND=noninteractive
 echo "installing: ${missing[*]}" >&2
 $SUDO apt-get update -qq

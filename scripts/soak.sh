@@ -79,7 +79,7 @@ echo "show and the performance mode; levels from the first $warmup minutes; work
 nice "$tork" --data "$work/show-runtime" "${common[@]}" --stats "$work/show.tsv" \
   > "$work/show.log" 2>&1 &
 show_pid=$!
-nice "$tork" --perform --data "$work/perform-runtime" "${common[@]}" --keys "$keys" \
+nice "$tork" --perform --data "$work/perform-runtime" --user-dir "$work/perform-runtime" "${common[@]}" --keys "$keys" \
   --stats "$work/perform.tsv" > "$work/perform.log" 2>&1 &
 perform_pid=$!
 show_status=0

@@ -16,6 +16,7 @@
 #include "input/AudioAnalyzer.h"
 #include "input/MidiInput.h"
 #include "input/VideoCapture.h"
+#include "io/UserFolder.h"
 #include "platform/Platform.h"
 
 // ---- Number formats and labels ------------------------------------------------------------
@@ -528,7 +529,9 @@ std::string ControlWindow::presetPath(int side, int bank, int set, int preset) {
 
 void ControlWindow::scanPresets(int bank, int side, int set) {
     for (int p = 0; p < 8; ++p) {
-        std::FILE* file = std::fopen(presetPath(side, bank, set, p).c_str(), "rb");
+        // The user's saved set or the runtime folder's shipped one.
+        std::FILE* file =
+            std::fopen(savedWorkReadPath(presetPath(side, bank, set, p)).c_str(), "rb");
         presetExists[p] = file != nullptr;
         if (file != nullptr) std::fclose(file);
     }

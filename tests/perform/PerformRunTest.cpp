@@ -30,14 +30,16 @@ std::string performFolder(const std::string& name) {
     return folder.string();
 }
 
-// Runs `tork --data <folder> --windowed <arguments>` on the offscreen drivers; the exit status,
-// with standard error in `errors`.
+// Runs `tork --data <folder> --user-dir <folder> --windowed <arguments>` on the offscreen
+// drivers (the folder is the user folder too, so saves land beside the copied presets); the exit
+// status, with standard error in `errors`.
 int runTork(const std::string& folder, const std::string& arguments, std::string* errors = nullptr) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string errFile = folder + "/stderr.txt";
     const std::string command = std::string("'") + TORK_EXECUTABLE + "' --data '" + folder +
-                                "' --windowed " + arguments + " > /dev/null 2> '" + errFile + "'";
+                                "' --user-dir '" + folder + "' --windowed " + arguments +
+                                " > /dev/null 2> '" + errFile + "'";
     const int status = std::system(command.c_str());
     if (errors) {
         std::ifstream in(errFile);
