@@ -48,14 +48,6 @@ constexpr const char* kRightStartPreset = "presets/brisko/right/bank0/set0/prese
 // the start-up timing lines.
 const std::chrono::steady_clock::time_point launchTime = std::chrono::steady_clock::now();
 
-// With --verbose: how far start-up has come, in ms since launch.
-void logStartup(const char* step) {
-    platform::log("start-up: %s at %.0f ms", step,
-                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                            launchTime)
-                      .count());
-}
-
 void reportArchiveProblem(const std::string& problem) {
     static std::mutex mutex;
     static std::set<std::string> told;
@@ -63,6 +55,13 @@ void reportArchiveProblem(const std::string& problem) {
     if (told.insert(problem).second) std::fprintf(stderr, "%s\n", problem.c_str());
 }
 }  // namespace
+
+void logStartup(const char* step) {
+    platform::log("start-up: %s at %.0f ms", step,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            launchTime)
+                      .count());
+}
 
 App::App() = default;
 App::~App() = default;
