@@ -50,14 +50,6 @@ constexpr const char* kRightStartPreset = "presets/brisko/right/bank0/set0/prese
 // the start-up timing lines.
 const std::chrono::steady_clock::time_point launchTime = std::chrono::steady_clock::now();
 
-// With --verbose: how far start-up has come, in ms since launch.
-void logStartup(const char* step) {
-    platform::log("start-up: %s at %.0f ms", step,
-                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                            launchTime)
-                      .count());
-}
-
 // The sines' clock (main thread): the tick count, counted from the start of the run in a
 // fixed-step run so that the same run gives the same sines whenever it is made; a live run
 // reads the real tick count as designed.
@@ -71,6 +63,13 @@ void reportArchiveProblem(const std::string& problem) {
     if (told.insert(problem).second) std::fprintf(stderr, "%s\n", problem.c_str());
 }
 }  // namespace
+
+void logStartup(const char* step) {
+    platform::log("start-up: %s at %.0f ms", step,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                            launchTime)
+                      .count());
+}
 
 App::App() = default;
 App::~App() = default;

@@ -252,5 +252,8 @@ private:
     std::vector<int16_t> recordedMusic;  // the music from the start time, 44.1 kHz stereo
 };
 
+// With --verbose: how far start-up has come ("start-up: STEP at MS ms", ms since launch).
+void logStartup(const char* step);
+
 // The one App; set first thing in App::init and never cleared.
 extern App* theApp;

@@ -154,6 +154,7 @@ void App::interactiveLoop() {
             backBufferHoldsPrevious = window->frameBuffer != 0;  // as in the show loop
             if (recorder) recordFrame();
             window->present();
+            if (frameCount == 1) logStartup("first performance frame presented");
             ready = true;
             frameDone(frameStart, elapsed);
             platform::advanceFrame();

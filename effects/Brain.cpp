@@ -19,7 +19,12 @@ int brainParity = 0;
 
 namespace {
 
+// The loader gives the main thread room to draw the loading screen: after each stretch of
+// kSliceStretch of loading it pauses for kSlicePause. The loading screen is drawn ten times a
+// second, so one pause per stretch of that length keeps it moving; a pause after every slice
+// (110 x 25 ms) made the pauses most of the loading time.
 constexpr auto kSlicePause = std::chrono::milliseconds(25);
+constexpr auto kSliceStretch = std::chrono::milliseconds(100);
 
 // One slice: a 256 x 256 square in its own plane, turned flat by the caller's rotation.
 void drawSliceQuad() {
@@ -60,10 +65,14 @@ void Brain::describe(ParamBlock& block) {
 }
 
 void Brain::load(int32_t, int32_t, int32_t) {
+    auto stretchStart = std::chrono::steady_clock::now();
     for (int n = 1; n <= kBrainSliceCount; ++n) {
         if (loaderJobsStopping()) break;  // the program ends: the rest stays absent
         slices[n - 1] = loadJpegLuminanceTexture(brainSlicePath(n), 3);
-        std::this_thread::sleep_for(kSlicePause);
+        if (std::chrono::steady_clock::now() - stretchStart >= kSliceStretch) {
+            std::this_thread::sleep_for(kSlicePause);
+            stretchStart = std::chrono::steady_clock::now();
+        }
     }
     glFinish();  // the drawing context uses the slices as soon as `loaded` is seen
     loaded = true;
