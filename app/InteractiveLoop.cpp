@@ -126,13 +126,13 @@ void App::interactiveLoop() {
             elapsed = now;
             loopElapsedMs = elapsed;
             stepLiveInputs(elapsed);
+            stepTempo(elapsed, true);
             sources.update();
             traceSources(elapsed);
 
-            if (currentLayer >= 0 && currentLayer < 8 && layers[currentLayer] != nullptr) {
-                layers[currentLayer]->handleKeys();
-            }
+            handleCurrentLayerKeys();
             handleLoopKeys(dt);
+            runDueCuts();
             if (window->takePressed(kRecordKey)) toggleRecording();
             if (window->takePressed(kPlayKey)) togglePlayback();
             for (int& latch : window->keyPressed) latch = 0;

@@ -38,8 +38,12 @@ void App::selectSet(int set) {
 
 void App::loadSet(int f) {
     if (!validPreset(f)) return;
-    presets.loadSide(currentLayer / 4, f);
-    if (controlWindow) controlWindow->presetLoaded(f);
+    // With quantise on, the load waits for the beat, on the side current at the press.
+    const int side = currentLayer / 4;
+    cuts.cue([this, side, f] {
+        presets.loadSide(side, f);
+        if (controlWindow) controlWindow->presetLoaded(f);
+    });
 }
 
 void App::saveSet(int f) {

@@ -8,6 +8,7 @@
 #include "platform/QuietStderr.h"
 
 std::atomic<MidiInput*> MidiInput::table[2] = {nullptr, nullptr};
+std::atomic<MidiRealtimeListener*> MidiInput::realtimeListener{nullptr};
 
 namespace {
 
@@ -96,7 +97,8 @@ void MidiInput::open(int deviceNumber) {
         port = makePort(lastError);
         if (!port) return;
         port->setCallback(&deviceCallback, reinterpret_cast<void*>(static_cast<intptr_t>(index)));
-        port->ignoreTypes(true, true, true);
+        // System exclusive and active sensing stay out; the clock comes in for the tempo.
+        port->ignoreTypes(true, false, true);
     }
     unsigned count = 0;
     try {
@@ -211,6 +213,16 @@ void MidiInput::handleShortMessage(uint32_t message) {
         case 0xE1:
             pitch = data2 * 256 + data1 - 16384;
             bendX = pitch / 16384.0f;
+            break;
+        case 0xF2:  // song position
+        case 0xF8:  // clock
+        case 0xFA:  // start
+        case 0xFB:  // continue
+        case 0xFC:  // stop
+            if (MidiRealtimeListener* l = realtimeListener.load(std::memory_order_acquire)) {
+                l->midiRealtime(index, static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
+                                static_cast<uint8_t>(data2));
+            }
             break;
         default:
             break;  // note-off and every other message: a note ends by a note-on of velocity 0
