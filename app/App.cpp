@@ -159,6 +159,7 @@ void App::run() {
     frameCount = 0;
     audio->start();
     openLiveInputs();
+    startTempo();
     logStartup("audio analyser started");
     ready = true;
     setLoaderJobsReady();
@@ -323,6 +324,7 @@ void App::showLoop() {
             frameCount += 1;
             const int32_t t = static_cast<int32_t>(platform::ticks() - startTick);
             stepLiveInputs(t);
+            stepTempo(t, false);
             sources.update();
             traceSources(t);
             {
@@ -428,6 +430,9 @@ void App::shutdown() {
         delete midi[i];
         midi[i] = nullptr;
     }
+    // After the MIDI inputs (no clock message arrives any more), before the analyser (the
+    // tracker leaves it).
+    stopTempo();
     engine.joystick = nullptr;
     delete joystick;
     joystick = nullptr;

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/KeyScript.h"
 #include "app/PresetLibrary.h"
+#include "app/QuantisedCuts.h"
 #include "engine/EngineContext.h"
 #include "engine/ModSourceTable.h"
 
@@ -30,6 +32,7 @@ class RenderWindow;
 class ControlWindow;
 class DemoRecorder;
 class DemoTransport;
+class Tempo;
 
 // What the command line adds around the show (the show itself needs none of it).
 struct RunOptions {
@@ -50,6 +53,9 @@ struct RunOptions {
     std::string statsPath;        // a line of memory, open files and GL objects per show minute
     std::string musicPath;        // the performer's music file; "none": no music; empty: the
                                   // show's own song
+    std::string tempoSource;      // --tempo: audio, midi, link or tap; empty: audio with
+                                  // --audio-in, else tap
+    double bpm = 0;               // --bpm: the tempo to start from; 0: not given (120)
 };
 
 struct LiveInputFeeds;
@@ -203,7 +209,7 @@ public:
     // Told about each step of every frame when set (see FrameObserver); owned by whoever sets it.
     FrameObserver* frameObserver = nullptr;
 
-    // The 138 modulation sources, shared by every block.
+    // The modulation sources, shared by every block.
     ModSourceTable sources;
     // What the engine reads from the application; theEngine points here after init.
     EngineContext engine;
@@ -221,6 +227,32 @@ public:
     std::unique_ptr<DemoTransport> transport;
     // The performance loop's time of the current frame (ms since its start).
     int32_t loopElapsedMs = 0;
+
+    // ---- The tempo clock (input/Tempo.h), its keys and the cuts on the beat. Main thread.
+    // Makes the clock --tempo and --bpm ask for and hands its state to the sources; after the
+    // live inputs open.
+    void startTempo();
+    void stopTempo();
+    // Once per frame, before the sources update: with `keys` (the performance mode) the tap
+    // and quantise keys, then the clock's step at show time `t`.
+    void stepTempo(int32_t t, bool keys);
+    // What the tap key does, at the current show time (for remote commands too).
+    void tapTempo();
+    // What the quantise key does: off, beat, bar, off; and the mode set outright.
+    void cycleQuantise();
+    void setQuantise(Quantise q);
+    // After the keys, before the layers draw: the cuts whose beat (or bar) has come.
+    void runDueCuts();
+    // The current layer's keys (its effect, its block); with quantise on, an effect change
+    // waits for the beat.
+    void handleCurrentLayerKeys();
+    // What the control window and the web page show of the tempo.
+    TempoDisplay tempoDisplay() const;
+    Tempo* tempo = nullptr;  // made by run; deleted by shutdown
+    // Layer-set loads and effect changes waiting for the beat (quantise on), and each layer's
+    // effect change that waits.
+    CutQueue cuts;
+    std::map<Layer*, int> pendingEffects;
 
 private:
     // Loads the music into `music` (see musicFile): the show's own song as designed (its loss

@@ -136,13 +136,13 @@ void App::interactiveLoop() {
             loopElapsedMs = elapsed;
             engine.frameMs = dt;  // the arrow keys' slot editing steps by the frame's time
             stepLiveInputs(elapsed);
+            stepTempo(elapsed, true);
             sources.update();
             traceSources(elapsed);
 
-            if (currentLayer >= 0 && currentLayer < 8 && layers[currentLayer] != nullptr) {
-                layers[currentLayer]->handleKeys();
-            }
+            handleCurrentLayerKeys();
             handleLoopKeys(dt);
+            runDueCuts();
             if (window->takePressed(kRecordKey)) toggleRecording();
             if (window->takePressed(kPlayKey)) togglePlayback();
             for (int& latch : window->keyPressed) latch = 0;

@@ -98,11 +98,16 @@ void App::openLiveInputs() {
             fail("cannot write " + options.traceSourcesPath + ": " + std::strerror(errno));
             window->quitRequested = 1;
         } else {
+            // The design's sources and the bands first, the tempo sources after them, so the
+            // columns of earlier traces stay where they were.
             std::fputs("show_ms", feeds.trace);
-            for (int i = 0; i < kSourceCount; ++i) {
+            for (int i = 0; i < kBaseSourceCount; ++i) {
                 std::fprintf(feeds.trace, ",%s", ModSourceTable::sourceName(i).c_str());
             }
             for (int j = 0; j < 32; ++j) std::fprintf(feeds.trace, ",band%d", j);
+            for (int i = kBaseSourceCount; i < kSourceCount; ++i) {
+                std::fprintf(feeds.trace, ",%s", ModSourceTable::sourceName(i).c_str());
+            }
             std::fputc('\n', feeds.trace);
             std::fflush(feeds.trace);
         }
@@ -182,9 +187,12 @@ void App::traceSources(int32_t t) {
     if (!liveFeeds || liveFeeds->trace == nullptr) return;
     std::FILE* f = liveFeeds->trace;
     std::fprintf(f, "%d", t);
-    for (int i = 0; i < kSourceCount; ++i) std::fprintf(f, ",%.9g", sources.values[i]);
+    for (int i = 0; i < kBaseSourceCount; ++i) std::fprintf(f, ",%.9g", sources.values[i]);
     for (int j = 0; j < 32; ++j)
         std::fprintf(f, ",%.9g", audio != nullptr ? audio->bands[j].load() : 0.0f);
+    for (int i = kBaseSourceCount; i < kSourceCount; ++i) {
+        std::fprintf(f, ",%.9g", sources.values[i]);
+    }
     std::fputc('\n', f);
     // The App is never destroyed: every line reaches the file as it is written.
     std::fflush(f);

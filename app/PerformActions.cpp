@@ -46,13 +46,16 @@ void App::selectSet(int set) {
 
 void App::loadSet(int f) {
     if (!validPreset(f)) return;
+    // With quantise on, the load waits for the beat, on the side current at the press. A missing
+    // preset loads nothing and says so; the lit label (the preset library's shown set) stays
+    // with the set that is on screen.
     const int side = currentLayer / 4;
-    // A missing preset loads nothing and says so; the lit label (the preset library's shown
-    // set) stays with the set that is on screen.
-    if (!presets.loadSide(side, f)) {
-        const std::string path = presets.presetPath(side, currentBank, currentSet, f);
-        platform::say("cannot load %s: %s", path.c_str(), readProblem(path).c_str());
-    }
+    cuts.cue([this, side, f] {
+        if (!presets.loadSide(side, f)) {
+            const std::string path = presets.presetPath(side, currentBank, currentSet, f);
+            platform::say("cannot load %s: %s", path.c_str(), readProblem(path).c_str());
+        }
+    });
 }
 
 void App::saveSet(int f) {

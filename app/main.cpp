@@ -121,8 +121,19 @@ int main(int argc, char** argv) {
                    "as a device plugged in again (found at the next check, every two seconds)")
         ->type_name("MS");
     cli.add_option("--trace-sources", traceSources,
-                   "write every frame's show time, 138 source values and 32 band levels to "
-                   "FILE (CSV)");
+                   "write every frame's show time, the 138 sources, the 32 band levels and the "
+                   "tempo sources (beat, beatphase, barphase, bpm) to FILE (CSV)");
+    std::string tempoSource;
+    double bpm = 0;
+    cli.add_option("--tempo", tempoSource,
+                   "where the tempo comes from: audio (beat tracking of --audio-in; the default "
+                   "with it), midi (the MIDI clock of the open MIDI inputs), link (a Link "
+                   "session on the local network) or tap (the tap key, Enter; the default)")
+        ->check(CLI::IsMember({"audio", "midi", "link", "tap"}));
+    cli.add_option("--bpm", bpm,
+                   "the tempo to start from, 20 to 300 (default 120); with --tempo link the "
+                   "session is asked to take it")
+        ->check(CLI::Range(20.0, 300.0));
     cli.add_flag("--list-devices", listDevices,
                  "list the audio capture devices, MIDI inputs and joysticks, and exit");
     std::string statsFile;
@@ -281,6 +292,8 @@ int main(int argc, char** argv) {
     app->options.replugInputsAtMs = replugInputsAt;
     app->options.statsPath = statsFile;
     app->options.musicPath = own.music;
+    app->options.tempoSource = tempoSource;
+    app->options.bpm = bpm;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {

@@ -12,6 +12,7 @@ const AudioAnalyzerState kSilentAudio{};
 const MidiInputState kIdleMidi[2] = {MidiInputState(0), MidiInputState(1)};
 const JoystickState kNoJoystick{};
 const TabletState kIdleTablet{};
+const TempoState kNoTempo{};
 const EngineContext kEmptyContext{};
 
 }  // namespace
@@ -31,6 +32,10 @@ const JoystickState& EngineContext::joystickState() const {
 
 const TabletState& EngineContext::tabletState() const {
     return tablet ? *tablet : kIdleTablet;
+}
+
+const TempoState& EngineContext::tempoState() const {
+    return tempo ? *tempo : kNoTempo;
 }
 
 const EngineContext& engineContext() {

@@ -16,13 +16,14 @@ class LayerPasses;
 
 struct EngineContext {
     KeyTables* keys = nullptr;           // the render window's key tables
-    ModSourceTable* sources = nullptr;   // the 138 modulation sources
+    ModSourceTable* sources = nullptr;   // the modulation sources
     EffectRegistry* registry = nullptr;  // the effects a layer can show
     LayerPasses* passes = nullptr;       // the screen passes; null skips every toggle pass
     const AudioAnalyzerState* audio = nullptr;
     const MidiInputState* midi[2] = {nullptr, nullptr};
     const JoystickState* joystick = nullptr;
     const TabletState* tablet = nullptr;  // the render window's tablet and remote fields
+    const TempoState* tempo = nullptr;    // the tempo clock of this frame
     const int* mainSourceMode = nullptr;  // the App's field; null reads as 5
     uint32_t (*tickCount)() = nullptr;    // millisecond tick count for the sines; null reads 0
     int (*random)() = std::rand;          // random integers for "rand1" and "rand2"
@@ -38,6 +39,7 @@ struct EngineContext {
     const MidiInputState& midiState(int i) const;
     const JoystickState& joystickState() const;
     const TabletState& tabletState() const;
+    const TempoState& tempoState() const;
     int mainMode() const { return mainSourceMode ? *mainSourceMode : 5; }
     uint32_t ticks() const { return tickCount ? tickCount() : 0; }
     int nextRandom() const { return random ? random() : 0; }

@@ -161,3 +161,16 @@ struct TabletState {
     double remoteY = 0.0;
     uint8_t remoteReport[512] = {};  // bytes 46..49: the remote's four direction buttons
 };
+
+// The tempo clock as the sources read it, for the current frame: the tempo, where the frame lies
+// in its beat and bar, whether a beat fell in it. The tempo clock (input/Tempo.h) fills it on the
+// main thread once per frame, before the sources update; read on the main thread.
+struct TempoState {
+    double bpm = 0;         // the tempo (0: none known)
+    double beatPhase = 0;   // 0..1 over a beat
+    double barPhase = 0;    // 0..1 over a bar of four beats
+    bool beat = false;      // a beat fell in this frame
+    bool barStart = false;  // ... and it began a bar
+    bool running = false;   // the clock follows a beat (false: silence, a stopped clock)
+    bool tapped = false;    // the tap key was pressed in this frame
+};

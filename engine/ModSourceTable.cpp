@@ -25,6 +25,8 @@ const char* const kMidi2Names[] = {"mi2Note", "mi2Vol", "mi2Pit", "mi2Mod",
 
 const char* const kTailNames[] = {"mi1Nval", "mi2Nval", "bass"};  // 125..127
 
+const char* const kTempoNames[] = {"beat", "beatphase", "barphase", "bpm"};  // 138..141
+
 // The per-MIDI-input block of sources: note, volume, pitch, mod, md, jx, jy (7 sources).
 double midiSource(const MidiInputState& m, int k) {
     switch (k) {
@@ -65,7 +67,8 @@ std::string ModSourceTable::sourceName(int i) {
     if (i <= 88) return kMidi2Names[i - 82];
     if (i <= 124) return "mi2knob" + std::to_string(i - 88);
     if (i <= 127) return kTailNames[i - 125];
-    return "sin" + std::to_string(i - 127);
+    if (i <= 137) return "sin" + std::to_string(i - 127);
+    return kTempoNames[i - kSourceBeat];
 }
 
 int ModSourceTable::sourceIndex(const std::string& name) {
@@ -147,6 +150,7 @@ void ModSourceTable::update() {
     const TabletState& tablet = ctx.tabletState();
     const MidiInputState& m0 = ctx.midiState(0);
     const MidiInputState& m1 = ctx.midiState(1);
+    const TempoState& tempo = ctx.tempoState();
     const double b = audio.bass * audio.bass * 0.2 / 100;
 
     for (int i = 0; i < kSourceCount; ++i) {
@@ -206,9 +210,17 @@ void ModSourceTable::update() {
             f = m1.lastNote / 127.0;
         } else if (i == 127) {
             f = b;
-        } else {
+        } else if (i <= 137) {
             const double d = 4096 >> (i - 128);  // 4096, 2048, ..., 8
             f = std::sin(t / d);
+        } else if (i == kSourceBeat) {
+            f = tempo.beat ? 1 : 0;
+        } else if (i == kSourceBeatPhase) {
+            f = tempo.beatPhase;
+        } else if (i == kSourceBarPhase) {
+            f = tempo.barPhase;
+        } else {
+            f = tempo.bpm;
         }
         const double change = std::fabs(f - values[i]);
         if (learnEligible(i) && change > learnThreshold) {
@@ -216,5 +228,10 @@ void ModSourceTable::update() {
             learnThreshold = change;
         }
         values[i] = f;
+    }
+    // The tap key is the gesture that offers "beat" to learn, as a change of one.
+    if (tempo.tapped && 1.0 > learnThreshold) {
+        learnWinner = kSourceBeat;
+        learnThreshold = 1.0;
     }
 }

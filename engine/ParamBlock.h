@@ -13,7 +13,7 @@ class ParamSlot {
     virtual ~ParamSlot() = default;
 
     int pool1 = 0;               // the slot's switch
-    int ctr = -1;                // modulation source 0..137, -1 for none
+    int ctr = -1;                // modulation source 0..kSourceCount-1, -1 for none
     int choice = 0;              // free selector; the band number for the source "band"
     int count = 0;               // trigger rising edges since reset (or a MIDI note number)
     double slider1 = 1.0;        // base value

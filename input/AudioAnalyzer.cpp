@@ -58,6 +58,10 @@ int AudioAnalyzer::processBlock(float* samples, int n) {
     }
     if (samples == nullptr || n <= 0) return 0;
     if (n > kMaxBlock) n = kMaxBlock;
+    // The input as it came, before the gain: the beat tracker's.
+    if (AudioBlockListener* listener = blockListener.load(std::memory_order_acquire)) {
+        listener->audioBlock(samples, n);
+    }
 
     double sum = 0;
     const double g = gain;  // one read of the main thread's setting per block

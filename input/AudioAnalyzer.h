@@ -3,6 +3,7 @@
 // the main thread; processBlock on the capture callback's thread (or on the main thread when a
 // stand-in feeds it). processBlock neither allocates nor locks.
 #pragma once
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,15 @@ struct CaptureDevice {
     int number = 0;        // what --audio-in takes
     std::string name;      // as --list-devices prints it: "<name> (<host API>)"
     std::string bareName;  // the device's own name
+};
+
+// Receives the analyser's input blocks as they arrive (before the gain), on the thread that
+// feeds them: the capture callback, or the main thread for a stand-in. Must neither allocate
+// nor lock.
+class AudioBlockListener {
+  public:
+    virtual ~AudioBlockListener() = default;
+    virtual void audioBlock(const float* samples, int n) = 0;
 };
 
 class AudioAnalyzer : public AudioAnalyzerState {
@@ -87,6 +97,9 @@ class AudioAnalyzer : public AudioAnalyzerState {
     int blocksSeen = 0;
     double sumTotal = 0;  // running sum of block sums / 10
     BandFilterBank filterBank;
+    // Handed every block that is analysed (null: none). Set on the main thread; the listener
+    // must outlive its attachment to a running stream.
+    std::atomic<AudioBlockListener*> blockListener{nullptr};
 
   private:
     static int captureCallback(const void* input, void* output, unsigned long frames,

@@ -11,6 +11,7 @@
 #include "platform/QuietStderr.h"
 
 std::atomic<MidiInput*> MidiInput::table[2] = {nullptr, nullptr};
+std::atomic<MidiRealtimeListener*> MidiInput::realtimeListener{nullptr};
 
 namespace {
 
@@ -71,7 +72,8 @@ class SystemMidiPorts : public MidiPorts {
             if (!in[input]) return false;
             in[input]->setCallback(&deviceCallback,
                                    reinterpret_cast<void*>(static_cast<intptr_t>(input)));
-            in[input]->ignoreTypes(true, true, true);
+            // System exclusive and active sensing stay out; the clock comes in for the tempo.
+            in[input]->ignoreTypes(true, false, true);
         }
         try {
             in[input]->openPort(port, "tork input " + std::to_string(input));
@@ -308,6 +310,16 @@ void MidiInput::handleShortMessage(uint32_t message) {
         case 0xE1:
             pitch = data2 * 256 + data1 - 16384;
             bendX = pitch / 16384.0f;
+            break;
+        case 0xF2:  // song position
+        case 0xF8:  // clock
+        case 0xFA:  // start
+        case 0xFB:  // continue
+        case 0xFC:  // stop
+            if (MidiRealtimeListener* l = realtimeListener.load(std::memory_order_acquire)) {
+                l->midiRealtime(index, static_cast<uint8_t>(status), static_cast<uint8_t>(data1),
+                                static_cast<uint8_t>(data2));
+            }
             break;
         default:
             break;  // every other message

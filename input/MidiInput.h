@@ -24,6 +24,14 @@ class MidiPorts {
     virtual void close(int input) = 0;
 };
 
+// Receives the MIDI clock's messages (clock, start, continue, stop, song position) of the open
+// inputs, on the thread that delivers them; must neither allocate nor lock.
+class MidiRealtimeListener {
+  public:
+    virtual ~MidiRealtimeListener() = default;
+    virtual void midiRealtime(int input, uint8_t status, uint8_t data1, uint8_t data2) = 0;
+};
+
 class MidiInput : public MidiInputState {
   public:
     explicit MidiInput(int inputIndex);
@@ -62,8 +70,10 @@ class MidiInput : public MidiInputState {
     // The callback body: routes a short message word (status in bits 0-7, data1 in 8-15, data2
     // in 16-23) to the input whose index is `instance`; ignored while that input is closed.
     static void callback(int instance, uint32_t message);
-    // Applies one short message to the fields.
+    // Applies one short message to the fields; hands the clock's messages to the listener.
     void handleShortMessage(uint32_t message);
+    // Where the inputs' clock messages go (null: nowhere). Set on the main thread.
+    static std::atomic<MidiRealtimeListener*> realtimeListener;
 
     // deviceNumber brought into 0..count-1: negative numbers gain 256 * count until they are
     // not, then the remainder by count. Needs count > 0.

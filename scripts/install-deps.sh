@@ -10,7 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libmpg123-dev libmp3lame-dev libopenmpt-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
-  portaudio19-dev libasound2-dev librtmidi-dev
+  portaudio19-dev libasound2-dev librtmidi-dev libaubio-dev ableton-link-dev
   libzip-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
 )

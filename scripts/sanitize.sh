@@ -21,11 +21,11 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 # The groups whose code starts threads in the test process, by test executable: loader jobs
 # (gfx), video decoding (effects_video, media), music and module playback (media), audio
 # capture, MIDI input and their file stand-ins (inputs), the control window (control), the
-# recorder (app), the performance mode's loop (perform). The groups that run the program as a
-# child process run it plainly and under AddressSanitizer; under ThreadSanitizer they would
-# only repeat these paths many times slower.
+# recorder (app), the performance mode's loop (perform), the beat tracker's thread and the MIDI
+# clock (tempo). The groups that run the program as a child process run it plainly and under
+# AddressSanitizer; under ThreadSanitizer they would only repeat these paths many times slower.
 thread_groups=(gfx_tests effects_video_logic_tests effects_video_gl_tests tork_media_tests
-  tork_media_gl_tests inputs_tests control_tests app_tests perform_tests)
+  tork_media_gl_tests inputs_tests control_tests app_tests perform_tests tempo_tests)
 
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 case "$kind" in

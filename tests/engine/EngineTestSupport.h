@@ -89,6 +89,7 @@ struct TestEngine {
         context.midi[1] = &midi1;
         context.joystick = &joystick;
         context.tablet = &tablet;
+        context.tempo = &tempo;
         context.mainSourceMode = &mainSourceMode;
         context.tickCount = &fixedTicks;
         context.random = &fixedRandom;
@@ -123,6 +124,7 @@ struct TestEngine {
     MidiInputState midi1{1};
     JoystickState joystick;
     TabletState tablet;
+    TempoState tempo;
     int mainSourceMode = 5;
     LoggingPasses passes{&log};
     EngineContext context;

@@ -13,7 +13,7 @@ TEST(ModSourceNames, EdgesOfEveryNamedRange) {
         {26, "wac p"},     {35, "bt down"},  {38, "ticker"}, {45, "mi1jy"},    {46, "mi1knob1"},
         {81, "mi1knob36"}, {82, "mi2Note"},  {88, "mi2jy"},  {89, "mi2knob1"}, {124, "mi2knob36"},
         {125, "mi1Nval"},  {126, "mi2Nval"}, {127, "bass"},  {128, "sin1"},    {137, "sin10"},
-        {138, ""},
+        {kSourceCount, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ModSourceTable::sourceName(c.index), c.name) << "source " << c.index;

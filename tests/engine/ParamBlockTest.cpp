@@ -284,7 +284,8 @@ TEST(ParamBlockKeys, SourceStepsWrapAround) {
         bool q, w;
         int expected;
     } cases[] = {
-        {0, true, false, 137}, {137, false, true, 0}, {-1, true, false, 137},
+        {0, true, false, kSourceCount - 1}, {kSourceCount - 1, false, true, 0},
+        {-1, true, false, kSourceCount - 1},
         {-1, false, true, 0},  {50, true, false, 49}, {50, true, true, -1},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,12 @@
 // Fixture writers of the input tests.
 #include "tests/inputs/InputsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 
 void appendVarLength(std::vector<uint8_t>& out, uint32_t value) {
     uint8_t groups[5];
@@ -90,4 +94,54 @@ bool writeWav(const std::string& path, double seconds, int rate, int channels,
 
 bool writeWav(const std::string& path, double seconds, const std::function<double(int)>& sample) {
     return writeWav(path, seconds, 44100, 1, [&](int i, int) { return sample(i); });
+}
+
+int Trace::column(const std::string& name) const {
+    const auto it = std::find(names.begin(), names.end(), name);
+    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+}
+
+std::vector<double> Trace::values(const std::string& name) const {
+    std::vector<double> out;
+    const int c = column(name);
+    if (c < 0) return out;
+    for (const auto& row : rows) out.push_back(row[static_cast<size_t>(c)]);
+    return out;
+}
+
+Trace readTrace(const std::string& path) {
+    Trace trace;
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line)) return trace;
+    std::stringstream header(line);
+    for (std::string name; std::getline(header, name, ',');) trace.names.push_back(name);
+    while (std::getline(in, line)) {
+        std::vector<double> row;
+        std::stringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            row.push_back(std::atof(cell.c_str()));
+        if (row.size() == trace.names.size()) trace.rows.push_back(row);
+    }
+    return trace;
+}
+
+size_t rowAt(const Trace& trace, double ms) {
+    const std::vector<double> t = trace.values("show_ms");
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] >= ms) return i;
+    }
+    return t.size() - 1;
+}
+
+std::string scratch(const std::string& name) {
+    const auto dir = std::filesystem::temp_directory_path() / "tork-inputs-tests" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -16,64 +16,6 @@
 
 namespace {
 
-struct Trace {
-    std::vector<std::string> names;
-    std::vector<std::vector<double>> rows;
-    int column(const std::string& name) const {
-        const auto it = std::find(names.begin(), names.end(), name);
-        return it == names.end() ? -1 : static_cast<int>(it - names.begin());
-    }
-    std::vector<double> values(const std::string& name) const {
-        std::vector<double> out;
-        const int c = column(name);
-        if (c < 0) return out;
-        for (const auto& row : rows) out.push_back(row[static_cast<size_t>(c)]);
-        return out;
-    }
-};
-
-Trace readTrace(const std::string& path) {
-    Trace trace;
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line)) return trace;
-    std::stringstream header(line);
-    for (std::string name; std::getline(header, name, ',');) trace.names.push_back(name);
-    while (std::getline(in, line)) {
-        std::vector<double> row;
-        std::stringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');)
-            row.push_back(std::atof(cell.c_str()));
-        if (row.size() == trace.names.size()) trace.rows.push_back(row);
-    }
-    return trace;
-}
-
-std::string scratch(const std::string& name) {
-    const auto dir = std::filesystem::temp_directory_path() / "tork-inputs-tests" / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
-
-// Runs tork on the offscreen drivers at a fixed step of 40 ms; standard error goes to
-// `stderrPath`. The exit status, -1 when it did not run.
-int runTork(const std::string& arguments, const std::string& stderrPath) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const std::string command = std::string("'") + TORK_EXECUTABLE + "' --data '" +
-                                TORK_RUNTIME_DIR + "' --windowed --fixed-step 40 " + arguments +
-                                " > /dev/null 2> '" + stderrPath + "'";
-    const int status = std::system(command.c_str());
-    if (status == -1 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-std::string fileText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 double spread(const std::vector<double>& v) {
     if (v.empty()) return 0;
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
@@ -97,15 +39,6 @@ std::vector<uint8_t> performanceMidi() {
     return midiFileBytes(0, 500, {t.chunk()});
 }
 
-// The row of the first frame at or after show time `ms`.
-size_t rowAt(const Trace& trace, double ms) {
-    const std::vector<double> t = trace.values("show_ms");
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] >= ms) return i;
-    }
-    return t.size() - 1;
-}
-
 }  // namespace
 
 TEST(LiveInputs, AudioFileAndMidiFileDriveTheSourcesReproducibly) {
@@ -117,7 +50,7 @@ TEST(LiveInputs, AudioFileAndMidiFileDriveTheSourcesReproducibly) {
     ASSERT_EQ(runTork(args + "--trace-sources '" + dir + "/a.csv'", dir + "/a.err"), 0)
         << fileText(dir + "/a.err");
     const Trace trace = readTrace(dir + "/a.csv");
-    ASSERT_EQ(trace.names.size(), 1u + 138 + 32);
+    ASSERT_EQ(trace.names.size(), 1u + 138 + 32 + 4);  // the tempo sources after the bands
     EXPECT_EQ(trace.names[0], "show_ms");
     EXPECT_EQ(trace.names[1], "time");
     EXPECT_EQ(trace.names[128], "bass");
