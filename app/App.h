@@ -28,6 +28,7 @@ class FrameReadback;
 class HostWindow;
 class RenderWindow;
 class ControlWindow;
+class LiveOutput;
 class DemoRecorder;
 class DemoTransport;
 
@@ -47,6 +48,12 @@ struct RunOptions {
     std::string traceSourcesPath; // CSV of every frame's source values and band levels
     int unplugInputsAtMs = -1;    // show time at which the live inputs' stand-ins act as unplugged
     std::string statsPath;        // a line of memory, open files and GL objects per show minute
+    // Pictures in and out: the live video source (a file, camera or stream URL; empty: the
+    // show's video), the URL the picture and music are streamed to, and whether --record
+    // records live (with --perform: in real time, what the audience sees).
+    std::string videoSource;
+    std::string streamUrl;
+    bool recordLive = false;
 };
 
 struct LiveInputFeeds;
@@ -215,8 +222,17 @@ public:
     std::unique_ptr<DemoTransport> transport;
     // The performance loop's time of the current frame (ms since its start).
     int32_t loopElapsedMs = 0;
+    // Pictures the stream and the live recording dropped so far because the encoder or the
+    // network fell behind; written by the main thread each frame, read by the control window.
+    std::atomic<int64_t> droppedOutputFrames{0};
 
 private:
+    // The stream and the live recording (see LiveOutput); null when neither was asked for.
+    std::unique_ptr<LiveOutput> liveOutput;
+    void openLiveOutput();
+    // After a frame is drawn at show time t, before presenting: its picture to the live outputs.
+    void sendLiveFrame(int32_t t);
+    void finishLiveOutput();
     void waitForLoading();
     void drawLoadingScreen(int done, int total);
     bool startRecording();
