@@ -366,8 +366,18 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
                                              : 0;
                               },
                               &s};
+    // UDP goes out in whole MPEG-TS packets, paced rather than in bursts: a key picture sent
+    // at once would overflow a receiver's socket buffer and be lost. Options in the URL's own
+    // query take precedence.
+    AVDictionary* ioOptions = nullptr;
+    if (live_ && writePath.rfind("udp://", 0) == 0) {
+        av_dict_set(&ioOptions, "pkt_size", "1316", 0);
+        av_dict_set(&ioOptions, "bitrate", "40000000", 0);
+        av_dict_set(&ioOptions, "burst_bits", "200000", 0);
+    }
     rc = avio_open2(&s.format->pb, writePath.c_str(), AVIO_FLAG_WRITE,
-                    live_ ? &interrupt : nullptr, nullptr);
+                    live_ ? &interrupt : nullptr, &ioOptions);
+    av_dict_free(&ioOptions);
     if (rc < 0) {
         error_ = "cannot write " + (live_ ? publicSourceName(writePath) : writePath) + ": " +
                  averror(rc);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -72,16 +73,21 @@ TEST(LiveOutput, TheStreamCarriesTheWindowsPictureAndTheMusic) {
     ASSERT_GT(port, 0);
     const std::string url = "udp://127.0.0.1:" + std::to_string(port);
     // The receiver listens before the engine starts sending.
-    auto received = std::async(std::launch::async, [&] { return readMedia(url, 120000, 4000); });
+    std::atomic<bool> done{false};
+    auto received =
+        std::async(std::launch::async, [&] { return readMedia(url, 120000, 60000, &done); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const int status = runTork("--fixed-step 40 --frames 60 --stream " + url + " --screenshot '" +
                                    dir + "/last.png'",
                                dir + "/stderr.txt");
-    ASSERT_EQ(status, 0) << fileText(dir + "/stderr.txt");
+    done = true;
     const DecodedMedia media = received.get();
+    ASSERT_EQ(status, 0) << fileText(dir + "/stderr.txt");
     ASSERT_TRUE(media.error.empty()) << media.error;
     // Every frame, at 40 ms apart, the picture of the window.
-    ASSERT_GE(media.pictures.size(), 55u);
+    std::string times;
+    for (const auto& p : media.pictures) times += std::to_string(p.ms) + " ";
+    ASSERT_GE(media.pictures.size(), 55u) << times << fileText(dir + "/stderr.txt");
     EXPECT_EQ(media.width, 200);
     EXPECT_EQ(media.height, 150);
     const auto& last = media.pictures.back();

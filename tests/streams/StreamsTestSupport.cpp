@@ -35,11 +35,14 @@ int64_t nowMs() {
 struct Deadline {
     int64_t lastActivity = 0;
     int64_t limitMs = 0;
+    const std::atomic<bool>* senderDone = nullptr;
 };
 
 int interrupted(void* opaque) {
     const auto* d = static_cast<const Deadline*>(opaque);
-    return d->limitMs > 0 && nowMs() - d->lastActivity > d->limitMs ? 1 : 0;
+    const int64_t quiet = nowMs() - d->lastActivity;
+    if (d->senderDone != nullptr && *d->senderDone && quiet > 1000) return 1;
+    return d->limitMs > 0 && quiet > d->limitMs ? 1 : 0;
 }
 
 }  // namespace
@@ -94,10 +97,11 @@ void PatternSender::stop() {
     if (thread.joinable()) thread.join();
 }
 
-DecodedMedia readMedia(const std::string& url, int waitMs, int quietMs) {
+DecodedMedia readMedia(const std::string& url, int waitMs, int quietMs,
+                       const std::atomic<bool>* senderDone) {
     DecodedMedia media;
     av_log_set_level(AV_LOG_QUIET);
-    Deadline deadline{nowMs(), waitMs};
+    Deadline deadline{nowMs(), waitMs, senderDone};
     AVFormatContext* format = avformat_alloc_context();
     format->interrupt_callback = {&interrupted, &deadline};
     AVDictionary* options = nullptr;

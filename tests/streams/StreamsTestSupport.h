@@ -46,8 +46,9 @@ struct DecodedMedia {
 };
 
 // Decodes `url`: a file to its end, or a stream (waited for up to `waitMs`) until it has been
-// silent for `quietMs`.
-DecodedMedia readMedia(const std::string& url, int waitMs = 0, int quietMs = 0);
+// silent for `quietMs`, or for a second once `senderDone` is set.
+DecodedMedia readMedia(const std::string& url, int waitMs = 0, int quietMs = 0,
+                       const std::atomic<bool>* senderDone = nullptr);
 
 // Mean absolute difference per colour channel of two pictures of the same size.
 double meanDifference(const DecodedMedia::Picture& a, const DecodedMedia::Picture& b);
