@@ -463,7 +463,8 @@ void App::openLiveOutput() {
     // The display's rate; on the fixed-step clock, the rate its steps make.
     const uint32_t step = platform::fixedStep();
     const int refresh = window->hwnd.refreshRate();
-    const int fps = step > 0 ? std::max(1, static_cast<int>(1000 / step)) : refresh > 0 ? refresh : 60;
+    int fps = refresh > 0 ? refresh : 60;
+    if (step > 0) fps = std::max(1, static_cast<int>(1000 / step));
     window->makeCurrent();
     liveOutput = std::make_unique<LiveOutput>();
     bool opened = true;

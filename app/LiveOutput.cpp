@@ -30,8 +30,7 @@ LiveOutput::LiveOutput() = default;
 
 LiveOutput::~LiveOutput() = default;
 
-bool LiveOutput::add(const std::string& what, const std::string& target, int w, int h,
-                     int fps) {
+bool LiveOutput::add(const std::string& what, const std::string& target, int w, int h, int fps) {
     auto t = std::make_unique<Target>();
     t->what = what;
     t->shownName = publicSourceName(target);
@@ -45,8 +44,8 @@ bool LiveOutput::add(const std::string& what, const std::string& target, int w, 
         failed = true;
         return false;
     }
-    platform::log("%s to %s: %d x %d at %d frames a second", what.c_str(),
-                  t->shownName.c_str(), w, h, fps);
+    platform::log("%s to %s: %d x %d at %d frames a second", what.c_str(), t->shownName.c_str(), w,
+                  h, fps);
     if (targets.empty()) {
         width = w;
         height = h;
@@ -78,8 +77,8 @@ void LiveOutput::frame(int32_t t) {
     }
     int w = 0, h = 0;
     std::string rgba;
-    if (theRenderWindow == nullptr || !theRenderWindow->readBackBuffer(w, h, rgba) ||
-        w != width || h != height) {
+    if (theRenderWindow == nullptr || !theRenderWindow->readBackBuffer(w, h, rgba) || w != width ||
+        h != height) {
         return;
     }
     readTimes.push_back(t);
@@ -157,9 +156,10 @@ bool LiveOutput::finish() {
         }
     }
     if (dropped > 0) {
-        platform::say("%lld pictures were dropped on the way out (the encoder or the network "
-                      "fell behind)",
-                      static_cast<long long>(dropped));
+        platform::say(
+            "%lld pictures were dropped on the way out (the encoder or the network "
+            "fell behind)",
+            static_cast<long long>(dropped));
     }
     targets.clear();
     return !failed;

@@ -46,12 +46,6 @@ int64_t steadyMs() {
         .count();
 }
 
-std::string averror(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 }  // namespace
 
 struct VideoRecorder::State {
@@ -97,14 +91,14 @@ struct VideoRecorder::State {
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error) {
         int rc = avcodec_send_frame(codec, frame);
         if (rc < 0) {
-            error = "cannot encode: " + averror(rc);
+            error = "cannot encode: " + ffmpegErrorText(rc);
             return false;
         }
         for (;;) {
             rc = avcodec_receive_packet(codec, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
             if (rc < 0) {
-                error = "cannot encode: " + averror(rc);
+                error = "cannot encode: " + ffmpegErrorText(rc);
                 return false;
             }
             // Every picture lasts one frame; without a duration the last one would end the file
@@ -116,7 +110,7 @@ struct VideoRecorder::State {
             packet->stream_index = stream->index;
             rc = av_interleaved_write_frame(format, packet);
             if (rc < 0) {
-                error = "cannot write: " + averror(rc);
+                error = "cannot write: " + ffmpegErrorText(rc);
                 return false;
             }
         }
@@ -305,7 +299,7 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(s.video, videoCodec, nullptr);
     if (rc < 0) {
-        error_ = "cannot open the video encoder: " + averror(rc);
+        error_ = "cannot open the video encoder: " + ffmpegErrorText(rc);
         return false;
     }
     avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
@@ -329,7 +323,7 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
         }
         rc = avcodec_open2(s.audio, audioCodec, nullptr);
         if (rc < 0) {
-            error_ = "cannot open the audio encoder: " + averror(rc);
+            error_ = "cannot open the audio encoder: " + ffmpegErrorText(rc);
             return false;
         }
         avcodec_parameters_from_context(s.audioStream->codecpar, s.audio);
@@ -380,7 +374,7 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
     av_dict_free(&ioOptions);
     if (rc < 0) {
         error_ = "cannot write " + (live_ ? publicSourceName(writePath) : writePath) + ": " +
-                 averror(rc);
+                 ffmpegErrorText(rc);
         return false;
     }
     AVDictionary* muxing = nullptr;
@@ -394,7 +388,7 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
     rc = avformat_write_header(s.format, &muxing);
     av_dict_free(&muxing);
     if (rc < 0) {
-        error_ = std::string("cannot write the ") + formatName + " header: " + averror(rc);
+        error_ = std::string("cannot write the ") + formatName + " header: " + ffmpegErrorText(rc);
         return false;
     }
     queue_ = std::make_unique<Queue>();
@@ -570,7 +564,7 @@ bool VideoRecorder::finish() {
         const int rc = av_write_trailer(s.format);
         if (rc < 0) {
             error_ = "cannot finish the " + std::string(s.format->oformat->name) + " output: " +
-                     averror(rc);
+                     ffmpegErrorText(rc);
             ok = false;
         }
     }

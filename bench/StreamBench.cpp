@@ -126,9 +126,8 @@ struct LatencyCase {
     bool waitFor(int which, int timeoutMs) {
         const int want = which ? 200 : 40;
         std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-            return seenLevel >= 0 && std::abs(seenLevel - want) < 20;
-        });
+        return arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                [&] { return seenLevel >= 0 && std::abs(seenLevel - want) < 20; });
     }
     // One picture of the other level, timed until the receiver shows it.
     void sample() {
@@ -148,23 +147,24 @@ void drawSomething() {
 
 }  // namespace
 
-TORK_BENCH_CASE("stream: main thread's share (read back through the ring + queue)",
-                [] { mainShare.setUp(); },
-                [] {
-                    if (!mainShare.stream) return;
-                    drawSomething();
-                    mainShare.ring.read([](const uint8_t* rgba) {
-                        if (rgba) mainShare.add(rgba);
-                    });
-                });
+TORK_BENCH_CASE(
+    "stream: main thread's share (read back through the ring + queue)", [] { mainShare.setUp(); },
+    [] {
+        if (!mainShare.stream) return;
+        drawSomething();
+        mainShare.ring.read([](const uint8_t* rgba) {
+            if (rgba) mainShare.add(rgba);
+        });
+    });
 
-TORK_BENCH_CASE("stream: encode + send one picture, ultrafast H.264 (own thread)",
-                [] { encoding.setUp(); },
-                [] {
-                    if (!encoding.stream) return;
-                    encoding.add(encoding.pictures[size_t(encoding.frame++ % 16)].data());
-                    encoding.stream->waitForQueue();
-                });
+TORK_BENCH_CASE(
+    "stream: encode + send one picture, ultrafast H.264 (own thread)", [] { encoding.setUp(); },
+    [] {
+        if (!encoding.stream) return;
+        encoding.add(encoding.pictures[size_t(encoding.frame++ % 16)].data());
+        encoding.stream->waitForQueue();
+    });
 
-TORK_BENCH_CASE("stream: glass to glass on loopback (send until the receiver has it)",
-                [] { latency.setUp(); }, [] { latency.sample(); });
+TORK_BENCH_CASE(
+    "stream: glass to glass on loopback (send until the receiver has it)", [] { latency.setUp(); },
+    [] { latency.sample(); });

@@ -25,12 +25,6 @@ int64_t steadyMs() {
         .count();
 }
 
-std::string averror(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
-
 std::string seconds(int ms) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", ms / 1000.0);
@@ -109,15 +103,16 @@ bool LiveVideoSource::connect(std::string& error) {
     if (rc < 0) {
         // avformat_open_input frees the context on failure.
         format = nullptr;
-        error = stopFlag ? "stopped"
+        error = stopFlag             ? "stopped"
                 : rc == AVERROR_EXIT ? "nothing received for " + seconds(stallMs)
-                                     : averror(rc);
+                                     : ffmpegErrorText(rc);
         return false;
     }
     touch();
     rc = avformat_find_stream_info(format, nullptr);
     if (rc < 0) {
-        error = rc == AVERROR_EXIT ? "nothing received for " + seconds(stallMs) : averror(rc);
+        error =
+            rc == AVERROR_EXIT ? "nothing received for " + seconds(stallMs) : ffmpegErrorText(rc);
         disconnect();
         return false;
     }
@@ -234,9 +229,10 @@ void LiveVideoSource::readerLoop() {
         disconnect();
         if (stopFlag) break;
         if (!down) {
-            platform::say("video source %s stopped (%s): the last picture stays; trying again "
-                          "every %s",
-                          shownName.c_str(), reason.c_str(), seconds(retryMs).c_str());
+            platform::say(
+                "video source %s stopped (%s): the last picture stays; trying again "
+                "every %s",
+                shownName.c_str(), reason.c_str(), seconds(retryMs).c_str());
             down = true;
         }
         if (!waitBeforeRetry(retryMs)) break;
@@ -252,7 +248,7 @@ std::string LiveVideoSource::readFrames(bool& down) {
             if (stopFlag) return "stopped";
             if (rc == AVERROR_EXIT) return "nothing received for " + seconds(stallMs);
             if (rc == AVERROR_EOF) return "it ended";
-            return averror(rc);
+            return ffmpegErrorText(rc);
         }
         touch();
         if (packet->stream_index != streamIndex) {
@@ -297,9 +293,8 @@ bool LiveVideoSource::publish(AVFrame* decoded) {
 void LiveVideoSource::streamLoop() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        changed.wait(lock, [&] {
-            return stopping || (!paused && latestNumber != deliveredNumber);
-        });
+        changed.wait(lock,
+                     [&] { return stopping || (!paused && latestNumber != deliveredNumber); });
         if (stopping) break;
         // Only the newest frame goes out; any that came while the last one was out are passed
         // over, so the picture is never more than a frame behind the source.

@@ -80,6 +80,12 @@ bool VideoConfig::supported() const {
            (pixelFormat.empty() || pixelFormat == "PIXELFORMAT_RGB32");
 }
 
+std::string ffmpegErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
 std::string publicSourceName(const std::string& source) {
     const size_t scheme = source.find("://");
     if (scheme == std::string::npos) return source;
@@ -200,9 +206,7 @@ bool VideoSource::open(const VideoConfig& config) {
     int rc = avformat_open_input(&format, config.fileName.c_str(), nullptr, nullptr);
     if (rc >= 0) rc = avformat_find_stream_info(format, nullptr);
     if (rc < 0) {
-        char text[AV_ERROR_MAX_STRING_SIZE] = {};
-        av_strerror(rc, text, sizeof text);
-        errorText = name + text;
+        errorText = name + ffmpegErrorText(rc);
         close();
         return false;
     }

@@ -47,6 +47,9 @@ struct VideoConfig {
     bool live() const { return inputDevice == kCamera || inputDevice == kStream; }
 };
 
+// FFmpeg's text for one of its error codes.
+std::string ffmpegErrorText(int code);
+
 // A source's name fit for messages: a URL keeps its scheme, host and port, and loses its user,
 // password, path and query (stream keys and passphrases live there). Anything else is returned
 // as it is.

@@ -49,10 +49,14 @@ TEST(LiveOutputTargets, ContainerByTarget) {
         const char* format;  // null: refused
     };
     const Case cases[] = {
-        {"udp://127.0.0.1:5000", "mpegts"}, {"srt://127.0.0.1:9000", "mpegts"},
-        {"rtmp://server/live/key", "flv"},  {"RTMPS://server/live/key", "flv"},
-        {"set.mp4", "mp4"},                 {"/tmp/set.MKV", "matroska"},
-        {"set", "mp4"},                     {"http://server/x", nullptr},
+        {"udp://127.0.0.1:5000", "mpegts"},
+        {"srt://127.0.0.1:9000", "mpegts"},
+        {"rtmp://server/live/key", "flv"},
+        {"RTMPS://server/live/key", "flv"},
+        {"set.mp4", "mp4"},
+        {"/tmp/set.MKV", "matroska"},
+        {"set", "mp4"},
+        {"http://server/x", nullptr},
         {"rtsp://server/x", nullptr},
     };
     for (const Case& c : cases) {
@@ -77,9 +81,9 @@ TEST(LiveOutput, TheStreamCarriesTheWindowsPictureAndTheMusic) {
     auto received =
         std::async(std::launch::async, [&] { return readMedia(url, 120000, 60000, &done); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int status = runTork("--fixed-step 40 --frames 60 --stream " + url + " --screenshot '" +
-                                   dir + "/last.png'",
-                               dir + "/stderr.txt");
+    const int status = runTork(
+        "--fixed-step 40 --frames 60 --stream " + url + " --screenshot '" + dir + "/last.png'",
+        dir + "/stderr.txt");
     done = true;
     const DecodedMedia media = received.get();
     ASSERT_EQ(status, 0) << fileText(dir + "/stderr.txt");
@@ -97,8 +101,8 @@ TEST(LiveOutput, TheStreamCarriesTheWindowsPictureAndTheMusic) {
     EXPECT_LT(meanDifference(last, shot.pictures[0]), 6.0);
     // The sound is the show's music from its start.
     std::vector<int16_t> music;
-    ASSERT_TRUE(MusicDecoder::decodeAll(std::string(TORK_RUNTIME_DIR) + "/data/duvedodaro.mp3",
-                                        0, music));
+    ASSERT_TRUE(
+        MusicDecoder::decodeAll(std::string(TORK_RUNTIME_DIR) + "/data/duvedodaro.mp3", 0, music));
     ASSERT_GT(media.left.size(), size_t(44100 * 2));
     EXPECT_GT(bestCorrelation(media.left, music, 11025, 44100, 4096), 0.9);
 }
@@ -178,8 +182,9 @@ TEST(LiveOutput, AFullDiskStopsTheRecordingNotTheShow) {
     // Files may grow to 300 KiB: the recording fills that in the first seconds. The limit's
     // signal is ignored, so a write past it fails as on a full disk.
     const std::string command =
-        std::string("trap '' XFSZ; ulimit -f 300; SDL_VIDEODRIVER=offscreen "
-                    "SDL_AUDIODRIVER=dummy exec '") +
+        std::string(
+            "trap '' XFSZ; ulimit -f 300; SDL_VIDEODRIVER=offscreen "
+            "SDL_AUDIODRIVER=dummy exec '") +
         TORK_EXECUTABLE + "' --data '" + TORK_RUNTIME_DIR +
         "' --windowed --perform --fixed-step 40 --frames 150 --verbose --record '" + file +
         "' 2> '" + dir + "/stderr.txt'";

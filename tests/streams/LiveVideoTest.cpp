@@ -137,8 +137,7 @@ TEST(LiveVideo, AStreamOnLoopbackFillsTheTextureAndComesBackAfterARestart) {
         // 640 x 480 is larger than the frame texture: it arrives scaled to 512 x 384.
         PatternSender red(url, 640, 480, 230, 20, 20);
         ASSERT_TRUE(red.started());
-        ASSERT_TRUE(waitForColour(video, Rgba{230, 20, 20, 255}, 20.0, last))
-            << describe(last);
+        ASSERT_TRUE(waitForColour(video, Rgba{230, 20, 20, 255}, 20.0, last)) << describe(last);
         EXPECT_EQ(video.frameWidth, 512);
         EXPECT_EQ(video.frameHeight, 384);
     }

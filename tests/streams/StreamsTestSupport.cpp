@@ -152,10 +152,9 @@ DecodedMedia readMedia(const std::string& url, int waitMs, int quietMs,
             if (k == 0) {
                 media.width = frame->width / DecodedMedia::kShrink;
                 media.height = frame->height / DecodedMedia::kShrink;
-                scale = sws_getCachedContext(scale, frame->width, frame->height,
-                                             AVPixelFormat(frame->format), media.width,
-                                             media.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr,
-                                             nullptr, nullptr);
+                scale = sws_getCachedContext(
+                    scale, frame->width, frame->height, AVPixelFormat(frame->format), media.width,
+                    media.height, AV_PIX_FMT_RGB24, SWS_AREA, nullptr, nullptr, nullptr);
                 DecodedMedia::Picture picture;
                 picture.ms = ms;
                 picture.rgb.resize(size_t(media.width) * media.height * 3);
