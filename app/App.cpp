@@ -12,6 +12,7 @@
 
 #include "app/DemoRecorder.h"
 #include "app/FrameReadback.h"
+#include "app/LiveOutput.h"
 #include "app/RunStats.h"
 #include "app/ShowTimeline.h"
 #include "app/VideoRecorder.h"
@@ -143,6 +144,7 @@ void App::init(HostWindow* host, RenderWindow* renderWindow, ControlWindow* cont
     layerPasses = std::make_unique<ScreenLayerPasses>();
     engine.passes = layerPasses.get();
     video = new VideoCapture();
+    video->source = options.videoSource;
     logStartup("video capture created");
     joystick = new Joystick();
     engine.joystick = joystick;
@@ -178,7 +180,8 @@ void App::run() {
     // A start-up error (missing music or 3D object, GL failure) has ended the show before its
     // first frame: a recording is not even begun, so the target file stays as it was.
     startedUp = window->quitRequested == 0;
-    if (!options.recordPath.empty()) {
+    openLiveOutput();
+    if (!options.recordPath.empty() && !options.recordLive) {
         if (!startedUp) {
             fail("nothing recorded: the show did not start; " + options.recordPath +
                  " is left as it was");
@@ -224,6 +227,8 @@ void App::run() {
     music->stop();
     audio->stop();
     if (recorder) finishRecording();
+    finishLiveOutput();
+    platform::log("%d frames drawn", frameCount);
 }
 
 // Waits for the effects' loader jobs, showing their progress in the window meanwhile (redrawn
@@ -347,6 +352,7 @@ void App::showLoop() {
             // Kept between frames only by the off-screen back buffer; a window's own back
             // buffer is undefined once presented.
             backBufferHoldsPrevious = window->frameBuffer != 0;
+            sendLiveFrame(t);
             if (recorder) {
                 // A recording is drawn off-screen and seen by nobody: the picture goes only to
                 // the recorder, without the window's copy of it and the wait for the finished
@@ -479,6 +485,44 @@ bool App::writeEffectDefaults(const std::string& folder) {
 }
 
 // ---- Recording -----------------------------------------------------------------------------
+
+// The stream and the live recording: opened before the music starts, so the frames' show
+// times and the music line up from the first frame. Each target that cannot be opened has said
+// its line and the run will end with status 1; the show goes on with what did open.
+void App::openLiveOutput() {
+    const bool liveRecording = options.recordLive && !options.recordPath.empty();
+    if (!liveRecording && options.streamUrl.empty()) return;
+    if (!startedUp) {
+        if (liveRecording) {
+            fail("nothing recorded: the show did not start; " + options.recordPath +
+                 " is left as it was");
+        }
+        return;
+    }
+    // The display's rate; on the fixed-step clock, the rate its steps make.
+    const uint32_t step = platform::fixedStep();
+    const int refresh = window->hwnd.refreshRate();
+    int fps = refresh > 0 ? refresh : 60;
+    if (step > 0) fps = std::max(1, static_cast<int>(1000 / step));
+    window->makeCurrent();
+    liveOutput = std::make_unique<LiveOutput>();
+    bool opened = true;
+    if (!options.streamUrl.empty()) {
+        opened = liveOutput->add("stream", options.streamUrl, width, height, fps) && opened;
+    }
+    if (liveRecording) {
+        opened = liveOutput->add("recording", options.recordPath, width, height, fps) && opened;
+    }
+    if (!opened) failed = true;
+    if (liveOutput->empty()) {
+        liveOutput.reset();
+        return;
+    }
+    std::vector<int16_t> sound;
+    if (MusicDecoder::decodeAll(kMusicPath, options.startAtMs, sound)) {
+        liveOutput->setSound(std::move(sound));
+    }
+}
 
 bool App::startRecording() {
     const int step = platform::fixedStep() > 0 ? static_cast<int>(platform::fixedStep()) : 40;

@@ -30,6 +30,7 @@ class FrameReadback;
 class HostWindow;
 class RenderWindow;
 class ControlWindow;
+class LiveOutput;
 class DemoRecorder;
 class DemoTransport;
 class Tempo;
@@ -56,6 +57,12 @@ struct RunOptions {
     std::string tempoSource;      // --tempo: audio, midi, link or tap; empty: audio with
                                   // --audio-in, else tap
     double bpm = 0;               // --bpm: the tempo to start from; 0: not given (120)
+    // Pictures in and out: the live video source (a file, camera or stream URL; empty: the
+    // show's video), the URL the picture and music are streamed to, and whether --record
+    // records live (with --perform: in real time, what the audience sees).
+    std::string videoSource;
+    std::string streamUrl;
+    bool recordLive = false;
 };
 
 struct LiveInputFeeds;
@@ -227,6 +234,9 @@ public:
     std::unique_ptr<DemoTransport> transport;
     // The performance loop's time of the current frame (ms since its start).
     int32_t loopElapsedMs = 0;
+    // Pictures the stream and the live recording dropped so far because the encoder or the
+    // network fell behind; written by the main thread each frame, read by the control window.
+    std::atomic<int64_t> droppedOutputFrames{0};
 
     // ---- The tempo clock (input/Tempo.h), its keys and the cuts on the beat. Main thread.
     // Makes the clock --tempo and --bpm ask for and hands its state to the sources; after the
@@ -259,6 +269,12 @@ private:
     // ends the show); in the performance mode, or for the performer's file, a file that cannot
     // be decoded costs one line, and only the show then does not start.
     void loadMusic();
+    // The stream and the live recording (see LiveOutput); null when neither was asked for.
+    std::unique_ptr<LiveOutput> liveOutput;
+    void openLiveOutput();
+    // After a frame is drawn at show time t, before presenting: its picture to the live outputs.
+    void sendLiveFrame(int32_t t);
+    void finishLiveOutput();
     void waitForLoading();
     void drawLoadingScreen(int done, int total);
     bool startRecording();

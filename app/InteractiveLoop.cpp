@@ -152,6 +152,7 @@ void App::interactiveLoop() {
             captureScreen(25);
             resetState();
             backBufferHoldsPrevious = window->frameBuffer != 0;  // as in the show loop
+            sendLiveFrame(elapsed);
             if (recorder) recordFrame();
             window->present();
             if (frameCount == 1) logStartup("first performance frame presented");

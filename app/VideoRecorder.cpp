@@ -15,6 +15,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -25,16 +29,21 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "input/VideoSource.h"
+
 namespace {
 
 constexpr int kSampleRate = 44100;
-// Pictures waiting to be encoded at most; the main thread waits when the encoder falls behind.
+// Pictures waiting to be encoded at most; the main thread waits when the encoder falls behind
+// (live: the picture is dropped instead).
 constexpr int kQueuedPictures = 3;
+// Live: sound blocks waiting at most (about two seconds of frames); more are dropped.
+constexpr size_t kQueuedLiveItems = 128;
 
-std::string averror(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
+int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
@@ -58,6 +67,11 @@ struct VideoRecorder::State {
     int width = 0;
     int height = 0;
     bool headerWritten = false;
+    bool live = false;
+    int64_t lastPts = INT64_MIN;  // live: the time of the last picture encoded
+    // Live: steady-clock ms after which a blocked write gives up (see endWritesWithin).
+    std::atomic<int64_t> abortWritesAt{INT64_MAX};
+    int64_t frameTicks = 1;       // a picture's nominal length in the video time base
 
     ~State() {
         sws_freeContext(scale);
@@ -77,32 +91,38 @@ struct VideoRecorder::State {
     bool encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error) {
         int rc = avcodec_send_frame(codec, frame);
         if (rc < 0) {
-            error = "cannot encode: " + averror(rc);
+            error = "cannot encode: " + ffmpegErrorText(rc);
             return false;
         }
         for (;;) {
             rc = avcodec_receive_packet(codec, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
             if (rc < 0) {
-                error = "cannot encode: " + averror(rc);
+                error = "cannot encode: " + ffmpegErrorText(rc);
                 return false;
             }
             // Every picture lasts one frame; without a duration the last one would end the file
             // at its own start and readers would drop it.
-            if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration == 0) packet->duration = 1;
+            if (codec->codec_type == AVMEDIA_TYPE_VIDEO && packet->duration == 0) {
+                packet->duration = frameTicks;
+            }
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             rc = av_interleaved_write_frame(format, packet);
             if (rc < 0) {
-                error = "cannot write: " + averror(rc);
+                error = "cannot write: " + ffmpegErrorText(rc);
                 return false;
             }
         }
     }
 
     // Converts one RGBA picture (rows top first, or bottom first with `bottomUp`) and encodes
-    // it as the next picture.
-    bool encodePicture(const uint8_t* rgba, bool bottomUp, std::string& error) {
+    // it as the next picture (live: the picture shown at `ms`).
+    bool encodePicture(const uint8_t* rgba, bool bottomUp, int64_t ms, std::string& error) {
+        if (live) {
+            if (ms <= lastPts) return true;  // two pictures in the same millisecond
+            lastPts = ms;
+        }
         av_frame_make_writable(videoFrame);
         const int rowBytes = width * 4;
         // A negative stride from the last row reads a bottom-up picture top row first.
@@ -110,14 +130,16 @@ struct VideoRecorder::State {
             bottomUp ? rgba + static_cast<size_t>(height - 1) * rowBytes : rgba};
         const int stride[1] = {bottomUp ? -rowBytes : rowBytes};
         sws_scale(scale, source, stride, 0, height, videoFrame->data, videoFrame->linesize);
-        videoFrame->pts = picturesEncoded;
+        videoFrame->pts = live ? ms : picturesEncoded;
         if (!encode(video, videoStream, videoFrame, error)) return false;
         ++picturesEncoded;
         return true;
     }
 
-    // Buffers interleaved stereo samples and encodes every whole encoder frame of them.
-    bool encodeSamples(const int16_t* samples, int count, std::string& error) {
+    // Buffers interleaved stereo samples and encodes every whole encoder frame of them; `skip`
+    // samples dropped before them leave a gap of their length.
+    bool encodeSamples(const int16_t* samples, int count, std::string& error, int64_t skip = 0) {
+        audioSamples += skip;
         pendingAudio.insert(pendingAudio.end(), samples, samples + count * 2);
         const int frameSize = audio->frame_size;
         size_t used = 0;
@@ -141,6 +163,8 @@ struct VideoRecorder::Queue {
     struct Item {
         bool picture = false;
         bool bottomUp = false;
+        int64_t ms = -1;         // live pictures: when shown
+        int64_t skipBefore = 0;  // live sound: samples dropped just before these
         std::vector<uint8_t> pixels;
         std::vector<int16_t> samples;
     };
@@ -151,6 +175,9 @@ struct VideoRecorder::Queue {
     std::vector<std::vector<uint8_t>> spare;  // picture buffers to use again
     bool closing = false;
     bool failed = false;
+    bool busy = false;            // the encoding thread is working on an item
+    int64_t dropped = 0;          // live pictures not queued
+    int64_t skippedSamples = 0;   // live sound not queued, owed to the next block
     std::string error;
     std::thread thread;
 };
@@ -186,18 +213,60 @@ bool VideoRecorder::openFrameMs(const std::string& path, int width, int height, 
     return openTimed(path, width, height, frameMs, 1000, withAudio);
 }
 
+const char* VideoRecorder::liveFormatFor(const std::string& target) {
+    const size_t scheme = target.find("://");
+    if (scheme != std::string::npos) {
+        std::string name = target.substr(0, scheme);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "udp" || name == "srt") return "mpegts";
+        if (name == "rtmp" || name == "rtmps") return "flv";
+        if (name == "file") return "mp4";
+        return nullptr;
+    }
+    std::string ext = std::filesystem::path(target).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".mkv" ? "matroska" : "mp4";
+}
+
+bool VideoRecorder::openLive(const std::string& target, int width, int height, int fps,
+                             bool withAudio) {
+    const char* formatName = liveFormatFor(target);
+    if (formatName == nullptr) {
+        error_ = "only udp://, srt://, rtmp:// and rtmps:// addresses can be sent to";
+        return false;
+    }
+    if (fps <= 0) {
+        error_ = "the frame rate must be positive";
+        return false;
+    }
+    return openTimed(target, width, height, 1, 1000, withAudio, formatName, fps);
+}
+
 bool VideoRecorder::openTimed(const std::string& path, int width, int height, int num, int den,
-                              bool withAudio) {
+                              bool withAudio, const char* formatName, int liveFps) {
     AVRational frame{};
     av_reduce(&frame.num, &frame.den, num, den, 1 << 30);
+    live_ = liveFps > 0;
     state_ = std::make_unique<State>();
     State& s = *state_;
     s.finalPath = path;
-    s.tempPath = path + ".part";
+    // Offline, the file is made under a temporary name and moved into place when complete; a
+    // live file is the recording itself, written where it will stay.
+    s.tempPath = live_ ? std::string() : path + ".part";
+    const std::string& writePath = live_ ? path : s.tempPath;
     s.width = width;
     s.height = height;
-    if (avformat_alloc_output_context2(&s.format, nullptr, "mp4", s.tempPath.c_str()) < 0) {
-        error_ = "cannot create an MP4 file";
+    s.live = live_;
+    if (live_) {
+        static std::once_flag network;
+        std::call_once(network, [] { avformat_network_init(); });
+        // Live pictures last one display frame of milliseconds.
+        s.frameTicks = std::max<int64_t>(1, (1000 + liveFps / 2) / liveFps);
+    }
+    if (avformat_alloc_output_context2(&s.format, nullptr, formatName, writePath.c_str()) < 0) {
+        error_ = std::string("cannot create a ") + formatName + " output";
         return false;
     }
     const AVCodec* videoCodec = avcodec_find_encoder_by_name("libx264");
@@ -212,21 +281,25 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
     s.video->height = height;
     // Exactly one picture per time-base step, however long a picture lasts.
     s.video->time_base = frame;
-    s.video->framerate = av_inv_q(frame);
+    s.video->framerate = live_ ? AVRational{liveFps, 1} : av_inv_q(frame);
     s.video->pix_fmt = AV_PIX_FMT_YUV420P;
-    s.video->gop_size = std::max(1, static_cast<int>(2.0 / av_q2d(frame) + 0.5));
+    // A key picture every two seconds; live, every second, so a receiver that joins late (or a
+    // killed recording's last fragment) waits at most a second.
+    s.video->gop_size = live_ ? liveFps : std::max(1, static_cast<int>(2.0 / av_q2d(frame) + 0.5));
     // No B-frames: with them the MP4 edit list hides the first picture from some readers.
     s.video->max_b_frames = 0;
     if (videoCodec->id == AV_CODEC_ID_H264) {
-        av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
+        av_opt_set(s.video->priv_data, "preset", live_ ? "ultrafast" : "veryfast", 0);
         av_opt_set(s.video->priv_data, "crf", "20", 0);
+        // Live: no look-ahead, so each picture leaves the encoder as soon as it is encoded.
+        if (live_) av_opt_set(s.video->priv_data, "tune", "zerolatency", 0);
     } else {
         s.video->bit_rate = 4000000;
     }
     if (s.format->oformat->flags & AVFMT_GLOBALHEADER) s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(s.video, videoCodec, nullptr);
     if (rc < 0) {
-        error_ = "cannot open the video encoder: " + averror(rc);
+        error_ = "cannot open the video encoder: " + ffmpegErrorText(rc);
         return false;
     }
     avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
@@ -250,7 +323,7 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
         }
         rc = avcodec_open2(s.audio, audioCodec, nullptr);
         if (rc < 0) {
-            error_ = "cannot open the audio encoder: " + averror(rc);
+            error_ = "cannot open the audio encoder: " + ffmpegErrorText(rc);
             return false;
         }
         avcodec_parameters_from_context(s.audioStream->codecpar, s.audio);
@@ -280,14 +353,42 @@ bool VideoRecorder::openTimed(const std::string& path, int width, int height, in
     s.packet = av_packet_alloc();
     s.scale = sws_getContext(width, height, AV_PIX_FMT_RGBA, width, height, AV_PIX_FMT_YUV420P,
                              SWS_BILINEAR, nullptr, nullptr, nullptr);
-    rc = avio_open(&s.format->pb, s.tempPath.c_str(), AVIO_FLAG_WRITE);
+    // A live target's writes can be cut short when the run ends (see endWritesWithin).
+    AVIOInterruptCB interrupt{[](void* state) {
+                                  return steadyMs() > static_cast<State*>(state)->abortWritesAt
+                                             ? 1
+                                             : 0;
+                              },
+                              &s};
+    // UDP goes out in whole MPEG-TS packets, paced rather than in bursts: a key picture sent
+    // at once would overflow a receiver's socket buffer and be lost. Options in the URL's own
+    // query take precedence.
+    AVDictionary* ioOptions = nullptr;
+    if (live_ && writePath.rfind("udp://", 0) == 0) {
+        av_dict_set(&ioOptions, "pkt_size", "1316", 0);
+        av_dict_set(&ioOptions, "bitrate", "40000000", 0);
+        av_dict_set(&ioOptions, "burst_bits", "200000", 0);
+    }
+    rc = avio_open2(&s.format->pb, writePath.c_str(), AVIO_FLAG_WRITE,
+                    live_ ? &interrupt : nullptr, &ioOptions);
+    av_dict_free(&ioOptions);
     if (rc < 0) {
-        error_ = "cannot write " + s.tempPath + ": " + averror(rc);
+        error_ = "cannot write " + (live_ ? publicSourceName(writePath) : writePath) + ": " +
+                 ffmpegErrorText(rc);
         return false;
     }
-    rc = avformat_write_header(s.format, nullptr);
+    AVDictionary* muxing = nullptr;
+    if (live_) {
+        // Every packet goes out at once; an MP4 is cut into fragments that each stand alone.
+        s.format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+        if (std::strcmp(formatName, "mp4") == 0) {
+            av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        }
+    }
+    rc = avformat_write_header(s.format, &muxing);
+    av_dict_free(&muxing);
     if (rc < 0) {
-        error_ = "cannot write the MP4 header: " + averror(rc);
+        error_ = std::string("cannot write the ") + formatName + " header: " + ffmpegErrorText(rc);
         return false;
     }
     queue_ = std::make_unique<Queue>();
@@ -311,20 +412,24 @@ void VideoRecorder::encodeQueued() {
         if (q.items.empty()) return;  // closing, and everything is encoded
         Queue::Item item = std::move(q.items.front());
         q.items.pop_front();
+        q.busy = true;
         const bool failed = q.failed;
         lock.unlock();
         std::string error;
         bool ok = true;
         if (!failed) {
-            ok = item.picture ? s.encodePicture(item.pixels.data(), item.bottomUp, error)
-                              : s.encodeSamples(item.samples.data(),
-                                                static_cast<int>(item.samples.size() / 2), error);
+            ok = item.picture
+                     ? s.encodePicture(item.pixels.data(), item.bottomUp, item.ms, error)
+                     : s.encodeSamples(item.samples.data(),
+                                       static_cast<int>(item.samples.size() / 2), error,
+                                       item.skipBefore);
         }
         lock.lock();
         if (!ok && !q.failed) {
             q.failed = true;
             q.error = error;
         }
+        q.busy = false;
         if (item.picture) {
             q.queuedPictures -= 1;
             q.spare.push_back(std::move(item.pixels));
@@ -347,12 +452,20 @@ bool VideoRecorder::stopEncoding() {
     return ok;
 }
 
-bool VideoRecorder::queueFrame(const uint8_t* rgba, bool bottomUp) {
+bool VideoRecorder::queueFrame(const uint8_t* rgba, bool bottomUp, int64_t ms) {
     if (!state_ || !state_->headerWritten || !queue_) return false;
     Queue& q = *queue_;
     const size_t bytes = static_cast<size_t>(state_->width) * state_->height * 4;
     std::unique_lock<std::mutex> lock(q.mutex);
-    q.changed.wait(lock, [&] { return q.queuedPictures < kQueuedPictures || q.failed; });
+    if (live_ && !liveWaits_) {
+        // The picture must not wait for a slow encoder or network: it is dropped and counted.
+        if (!q.failed && q.queuedPictures >= kQueuedPictures) {
+            ++q.dropped;
+            return true;
+        }
+    } else {
+        q.changed.wait(lock, [&] { return q.queuedPictures < kQueuedPictures || q.failed; });
+    }
     if (q.failed) {
         error_ = q.error;
         return false;
@@ -360,6 +473,7 @@ bool VideoRecorder::queueFrame(const uint8_t* rgba, bool bottomUp) {
     Queue::Item item;
     item.picture = true;
     item.bottomUp = bottomUp;
+    item.ms = ms;
     if (!q.spare.empty()) {
         item.pixels = std::move(q.spare.back());
         q.spare.pop_back();
@@ -373,6 +487,28 @@ bool VideoRecorder::queueFrame(const uint8_t* rgba, bool bottomUp) {
     q.changed.notify_all();
     ++frames_;
     return true;
+}
+
+bool VideoRecorder::addFrameAt(const uint8_t* rgba, bool bottomUp, int64_t ms) {
+    if (!live_) return false;
+    return queueFrame(rgba, bottomUp, ms);
+}
+
+int64_t VideoRecorder::droppedFrames() const {
+    if (!queue_) return 0;
+    std::lock_guard<std::mutex> lock(queue_->mutex);
+    return queue_->dropped;
+}
+
+void VideoRecorder::endWritesWithin(int ms) {
+    if (state_ && live_) state_->abortWritesAt = steadyMs() + ms;
+}
+
+void VideoRecorder::waitForQueue() {
+    if (!queue_) return;
+    Queue& q = *queue_;
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.changed.wait(lock, [&] { return (q.items.empty() && !q.busy) || q.failed; });
 }
 
 bool VideoRecorder::addFrame(const uint8_t* rgba) {
@@ -394,6 +530,14 @@ bool VideoRecorder::addAudio(const int16_t* samples, int count) {
         error_ = q.error;
         return false;
     }
+    if (live_ && !liveWaits_ && q.items.size() >= kQueuedLiveItems) {
+        // Dropped; the next block that gets in starts after a gap of this length, so the sound
+        // stays in step with the pictures.
+        q.skippedSamples += count;
+        return true;
+    }
+    item.skipBefore = q.skippedSamples;
+    q.skippedSamples = 0;
     q.items.push_back(std::move(item));
     q.changed.notify_all();
     return true;
@@ -419,13 +563,16 @@ bool VideoRecorder::finish() {
     if (ok) {
         const int rc = av_write_trailer(s.format);
         if (rc < 0) {
-            error_ = "cannot finish the MP4 file: " + averror(rc);
+            error_ = "cannot finish the " + std::string(s.format->oformat->name) + " output: " +
+                     ffmpegErrorText(rc);
             ok = false;
         }
     }
     avio_closep(&s.format->pb);
     const std::string temp = s.tempPath, target = s.finalPath;
     s.headerWritten = false;
+    // A live file stays where it is, playable up to what was written.
+    if (live_) return ok;
     std::error_code ec;
     if (ok) {
         std::filesystem::rename(temp, target, ec);

@@ -12,7 +12,9 @@
 #include "app/OwnShow.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
+#include "app/VideoRecorder.h"
 #include "input/MidiInput.h"
+#include "input/VideoSource.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
@@ -143,6 +145,15 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     OwnShowOptions own;
     addOwnShowOptions(cli, own);
+    std::string videoSource, streamUrl;
+    cli.add_option("--video", videoSource,
+                   "the live video: a video file, a camera (/dev/video0) or a stream FFmpeg "
+                   "reads (udp://, srt://, rtsp://, http://...); the show's video when not given")
+        ->type_name("FILE|DEVICE|URL");
+    cli.add_option("--stream", streamUrl,
+                   "send the picture and the music live while the engine runs: udp://HOST:PORT "
+                   "or srt://HOST:PORT (H.264 and AAC in MPEG-TS), rtmp://SERVER/APP/KEY (FLV)")
+        ->type_name("URL");
     CLI11_PARSE(cli, argc, argv);
     {
         std::string error;
@@ -183,6 +194,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!streamUrl.empty() && (streamUrl.find("://") == std::string::npos ||
+                               VideoRecorder::liveFormatFor(streamUrl) == nullptr)) {
+        platform::say("--stream %s: give a udp://, srt://, rtmp:// or rtmps:// address",
+                      publicSourceName(streamUrl).c_str());
+        return 2;
+    }
     if (listDevices) return App::listDevices();
     {
         // Files named on the command line are found from the folder the program was started
@@ -206,6 +223,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // --record with --perform records the set live; a recorded performance played back
+    // (--play-demo) is rendered off-screen like the show.
+    const bool recordLive = perform && !record.empty() && playDemo.empty();
     if (!playDemo.empty()) {
         playDemo = std::filesystem::absolute(playDemo).string();
         perform = true;
@@ -223,7 +243,13 @@ int main(int argc, char** argv) {
     if (!describeFolder.empty()) {
         describeFolder = std::filesystem::absolute(describeFolder).string();
     }
-    if (!record.empty()) {
+    if (!videoSource.empty() &&
+        VideoConfig::forSource(videoSource).inputDevice == VideoConfig::kFile) {
+        videoSource = std::filesystem::absolute(videoSource).string();
+    }
+    if (recordLive) {
+        record = std::filesystem::absolute(record).string();
+    } else if (!record.empty()) {
         // A recording is made off-screen at a fixed frame rate, whatever the display.
         record = std::filesystem::absolute(record).string();
         windowed = true;
@@ -294,6 +320,9 @@ int main(int argc, char** argv) {
     app->options.musicPath = own.music;
     app->options.tempoSource = tempoSource;
     app->options.bpm = bpm;
+    app->options.videoSource = videoSource;
+    app->options.streamUrl = streamUrl;
+    app->options.recordLive = recordLive;
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {
@@ -304,7 +333,8 @@ int main(int argc, char** argv) {
     buildRasterFont();
     // The performer's control window: only in the performance mode, and only where there is a
     // display to show it on (not off-screen, not while recording or describing effects).
-    if (perform && describeFolder.empty() && record.empty() && platform::hasDisplay()) {
+    if (perform && describeFolder.empty() && (record.empty() || recordLive) &&
+        platform::hasDisplay()) {
         controlWindow = new ControlWindow(theRenderWindow);
         {
             std::string midiError;

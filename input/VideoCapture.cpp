@@ -8,6 +8,7 @@
 #include "gl/GlHost.h"
 #include "gfx/ScreenPasses.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 
 VideoCapture* theVideoCapture = nullptr;
 
@@ -45,19 +46,29 @@ VideoCapture::~VideoCapture() {
 
 bool VideoCapture::start() {
     stop();
-    auto source = std::make_unique<VideoSource>();
-    if (!source->open(VideoConfig::parse(configuration))) return false;
-    frameWidth = source->width();
-    frameHeight = source->height();
-    frameRate = source->frameRate();
+    VideoConfig config =
+        source.empty() ? VideoConfig::parse(configuration) : VideoConfig::forSource(source);
+    config.stallMs = liveStallMs;
+    config.retryMs = liveRetryMs;
+    auto opened = std::make_unique<VideoSource>();
+    if (!opened->open(config)) {
+        // The show's own video may be missing without a word; the user's source may not.
+        if (!source.empty()) platform::sayLine(opened->error());
+        return false;
+    }
+    frameWidth = opened->width();
+    frameHeight = opened->height();
+    frameRate = opened->frameRate();
     frameReady = std::make_unique<platform::SyncEvent>(true);
     frameDone = std::make_unique<platform::SyncEvent>(false);
     pendingFrame = nullptr;
     framesTaken = 0;
-    if (startAtMs >= 0) source->seek(startAtMs);
-    graph = std::move(source);
+    if (startAtMs >= 0) opened->seek(startAtMs);
+    graph = std::move(opened);
     if (paused) graph->pause();
-    return graph->run([this](const uint8_t* pixels, int, int) { frameProcedure(pixels); });
+    return graph->run([this](const uint8_t* pixels, int width, int height) {
+        frameProcedure(pixels, width, height);
+    });
 }
 
 void VideoCapture::stop() {
@@ -86,8 +97,10 @@ void VideoCapture::seek(int64_t ms) {
     if (graph) graph->seek(startAtMs);
 }
 
-void VideoCapture::frameProcedure(const uint8_t* pixels) {
+void VideoCapture::frameProcedure(const uint8_t* pixels, int width, int height) {
     pendingFrame = pixels;
+    pendingWidth = width;
+    pendingHeight = height;
     frameReady->set();
     frameDone->wait();
 }
@@ -121,6 +134,9 @@ bool VideoCapture::waitForFrame() {
 
 void VideoCapture::uploadFrame() {
     if (!texture || !frameTexture || pendingFrame == nullptr) return;
+    // At most 512 x 512 (the sources scale larger pictures down).
+    frameWidth = std::clamp(pendingWidth, 0, 512);
+    frameHeight = std::clamp(pendingHeight, 0, 512);
     frameTexture->bind();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -27,8 +27,9 @@ class VideoCapture {
     VideoCapture(const VideoCapture&) = delete;
     VideoCapture& operator=(const VideoCapture&) = delete;
 
-    // Opens `configuration` and starts streaming; false (the texture stays black) when the
-    // source cannot be opened. A running source is stopped first.
+    // Opens `source` (or, when it is empty, `configuration`) and starts streaming; false (the
+    // texture stays black) when the source cannot be opened, said in one line for a source the
+    // user named. A running source is stopped first.
     bool start();
     // Once per frame, unless paused: the keys, then, if a frame is waiting (at most 5 ms), its
     // upload into `texture`, after which the streaming thread may go on.
@@ -75,10 +76,17 @@ class VideoCapture {
     std::unique_ptr<VideoSource> graph;  // null when not started
     bool paused = false;
     std::string configuration = kShowConfiguration;
+    // The user's source (--video): a video file, a camera device or a stream URL.
+    std::string source;
+    // Live sources: silence after which a source counts as gone, and the wait between tries.
+    int liveStallMs = 3000;
+    int liveRetryMs = 3000;
 
     // Between the streaming thread and the main thread: the frame handed over (valid while
     // `frameReady` is set) and the two events of the hand-over.
     const uint8_t* pendingFrame = nullptr;
+    int pendingWidth = 0;  // its size: a live source's frames may change size
+    int pendingHeight = 0;
     std::unique_ptr<platform::SyncEvent> frameReady;  // manual reset: a frame waits for upload
     std::unique_ptr<platform::SyncEvent> frameDone;   // auto reset: the main thread is done
 
@@ -91,7 +99,7 @@ class VideoCapture {
 
   private:
     // Streaming thread: one frame, held until the main thread has finished with it.
-    void frameProcedure(const uint8_t* pixels);
+    void frameProcedure(const uint8_t* pixels, int width, int height);
 
     int64_t startAtMs = -1;  // a seek given before start()
 };

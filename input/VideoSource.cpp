@@ -3,6 +3,8 @@
 // that fall behind it are skipped.
 #include "input/VideoSource.h"
 
+#include "input/LiveVideoSource.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -59,12 +61,107 @@ VideoConfig VideoConfig::parse(const std::string& text) {
     return config;
 }
 
+VideoConfig VideoConfig::forSource(const std::string& source) {
+    VideoConfig config;
+    config.fileName = source;
+    config.pixelFormat = "PIXELFORMAT_RGB32";
+    if (source.find("://") != std::string::npos) {
+        config.inputDevice = kStream;
+    } else if (source.rfind("/dev/", 0) == 0) {
+        config.inputDevice = kCamera;
+    } else {
+        config.inputDevice = kFile;
+    }
+    return config;
+}
+
 bool VideoConfig::supported() const {
-    return inputDevice == "AVI_FILE" && !fileName.empty() &&
+    return (inputDevice == kFile || live()) && !fileName.empty() &&
            (pixelFormat.empty() || pixelFormat == "PIXELFORMAT_RGB32");
 }
 
+std::string ffmpegErrorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+std::string publicSourceName(const std::string& source) {
+    const size_t scheme = source.find("://");
+    if (scheme == std::string::npos) return source;
+    const size_t hostStart = scheme + 3;
+    size_t hostEnd = source.find_first_of("/?#", hostStart);
+    if (hostEnd == std::string::npos) hostEnd = source.size();
+    std::string host = source.substr(hostStart, hostEnd - hostStart);
+    const size_t at = host.rfind('@');
+    if (at != std::string::npos) host = host.substr(at + 1);
+    std::string shown = source.substr(0, hostStart) + host;
+    if (hostEnd < source.size() && hostEnd + 1 < source.size()) shown += "/...";
+    return shown;
+}
+
+// ---- Frame conversion --------------------------------------------------------------------
+
+VideoFrameScaler::~VideoFrameScaler() {
+    sws_freeContext(scaler);
+}
+
+bool VideoFrameScaler::fit(int w, int h, int& outWidth, int& outHeight) {
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    if (w <= kMaxSide && h <= kMaxSide) {
+        outWidth = w;
+        outHeight = h;
+    } else {
+        const double scale = std::min(double(kMaxSide) / w, double(kMaxSide) / h);
+        outWidth = std::clamp(int(std::lround(w * scale)), 1, kMaxSide);
+        outHeight = std::clamp(int(std::lround(h * scale)), 1, kMaxSide);
+    }
+    return true;
+}
+
+bool VideoFrameScaler::convert(const AVFrame* frame, int outWidth, int outHeight, uint8_t* out) {
+    if (frame->width <= 0 || frame->height <= 0 || frame->format < 0) return false;
+    // The full-range ("J") YUV formats some decoders give (MJPEG) are deprecated in the scaler,
+    // which warns about them on every frame: hand it the plain format and say the range.
+    AVPixelFormat format = AVPixelFormat(frame->format);
+    bool sourceFullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P, sourceFullRange = true; break;
+        case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P, sourceFullRange = true; break;
+        case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P, sourceFullRange = true; break;
+        case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P, sourceFullRange = true; break;
+        case AV_PIX_FMT_YUVJ411P: format = AV_PIX_FMT_YUV411P, sourceFullRange = true; break;
+        default: break;
+    }
+    SwsContext* previous = scaler;
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, format, outWidth,
+                                  outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
+                                  nullptr);
+    if (scaler == nullptr) return false;
+    if (scaler != previous || sourceFullRange != this->fullRange) {
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int sourceRange = 0, destinationRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange,
+                                     &brightness, &contrast, &saturation) >= 0) {
+            sws_setColorspaceDetails(scaler, inverse, sourceFullRange ? 1 : 0, table, destinationRange,
+                                     brightness, contrast, saturation);
+        }
+        this->fullRange = sourceFullRange;
+    }
+    // Written bottom-up: the last row of the buffer is the top of the picture, the layout the
+    // texture upload expects (row 0 at texture coordinate 0, drawn at the bottom).
+    const int stride = outWidth * 4;
+    uint8_t* destination[4] = {out + size_t(outHeight - 1) * size_t(stride), nullptr,
+                               nullptr, nullptr};
+    int destinationStride[4] = {-stride, 0, 0, 0};
+    return sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, destination,
+                     destinationStride) > 0;
+}
+
 // ---- Opening and decoding ----------------------------------------------------------------
+
+VideoSource::VideoSource() = default;
 
 VideoSource::~VideoSource() {
     stop();
@@ -72,8 +169,6 @@ VideoSource::~VideoSource() {
 }
 
 void VideoSource::close() {
-    sws_freeContext(scaler);
-    scaler = nullptr;
     av_packet_free(&packet);
     av_frame_free(&frame);
     avcodec_free_context(&codec);
@@ -86,18 +181,39 @@ void VideoSource::close() {
 bool VideoSource::open(const VideoConfig& config) {
     stop();
     close();
-    if (!config.supported()) return false;
+    live.reset();
+    errorText.clear();
+    if (!config.supported()) {
+        errorText = "cannot play video " + publicSourceName(config.fileName) +
+                    ": not a source this engine reads";
+        return false;
+    }
+    if (config.live()) {
+        live = std::make_unique<LiveVideoSource>(config.fileName, config.inputDevice ==
+                                                 VideoConfig::kCamera, config.stallMs,
+                                                 config.retryMs);
+        if (!live->open()) {
+            errorText = live->error();
+            live.reset();
+            return false;
+        }
+        return true;
+    }
+    const std::string name = "cannot play video " + config.fileName + ": ";
     // A damaged file would otherwise fill standard error with the decoder's complaints.
     av_log_set_level(platform::verbose() ? AV_LOG_WARNING : AV_LOG_QUIET);
 
-    if (avformat_open_input(&format, config.fileName.c_str(), nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(format, nullptr) < 0) {
+    int rc = avformat_open_input(&format, config.fileName.c_str(), nullptr, nullptr);
+    if (rc >= 0) rc = avformat_find_stream_info(format, nullptr);
+    if (rc < 0) {
+        errorText = name + ffmpegErrorText(rc);
         close();
         return false;
     }
     const AVCodec* decoder = nullptr;
     streamIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (streamIndex < 0 || decoder == nullptr) {
+        errorText = name + "it holds no video this engine decodes";
         close();
         return false;
     }
@@ -105,23 +221,15 @@ bool VideoSource::open(const VideoConfig& config) {
     codec = avcodec_alloc_context3(decoder);
     if (codec == nullptr || avcodec_parameters_to_context(codec, stream->codecpar) < 0 ||
         avcodec_open2(codec, decoder, nullptr) < 0) {
-        close();
-        return false;
-    }
-    const int w = codec->width;
-    const int h = codec->height;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        errorText = name + "its video cannot be decoded";
         close();
         return false;
     }
     // Larger sources are scaled down to fit 512 x 512, keeping their shape.
-    if (w <= kMaxSide && h <= kMaxSide) {
-        outWidth = w;
-        outHeight = h;
-    } else {
-        const double scale = std::min(double(kMaxSide) / w, double(kMaxSide) / h);
-        outWidth = std::clamp(int(std::lround(w * scale)), 1, kMaxSide);
-        outHeight = std::clamp(int(std::lround(h * scale)), 1, kMaxSide);
+    if (!VideoFrameScaler::fit(codec->width, codec->height, outWidth, outHeight)) {
+        errorText = name + "its picture size cannot be shown";
+        close();
+        return false;
     }
     rate = av_q2d(av_guess_frame_rate(format, stream, nullptr));
     if (!(rate > 0.0 && rate <= 1000.0)) rate = 25.0;
@@ -155,6 +263,7 @@ bool VideoSource::open(const VideoConfig& config) {
     badPackets = 0;
     // The first frame proves the file decodes; it is the first one handed out.
     if (decodeNext() != Decoded::Frame) {
+        errorText = name + "no frame of it decodes";
         close();
         return false;
     }
@@ -172,7 +281,7 @@ VideoSource::Decoded VideoSource::decodeNext() {
             if (pts != AV_NOPTS_VALUE) {
                 ms = std::max<int64_t>(0, std::llround(double(pts - firstPts) * timeBase * 1000.0));
             }
-            const bool converted = convertFrame();
+            const bool converted = scaler.convert(frame, outWidth, outHeight, pixels.data());
             av_frame_unref(frame);
             if (!converted) {
                 if (++badPackets > kMaxBadPackets) return Decoded::Error;
@@ -207,46 +316,6 @@ VideoSource::Decoded VideoSource::decodeNext() {
     }
 }
 
-bool VideoSource::convertFrame() {
-    if (frame->width <= 0 || frame->height <= 0 || frame->format < 0) return false;
-    // The full-range ("J") YUV formats some decoders give (MJPEG) are deprecated in the scaler,
-    // which warns about them on every frame: hand it the plain format and say the range.
-    AVPixelFormat format = AVPixelFormat(frame->format);
-    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-    switch (format) {
-        case AV_PIX_FMT_YUVJ420P: format = AV_PIX_FMT_YUV420P, fullRange = true; break;
-        case AV_PIX_FMT_YUVJ422P: format = AV_PIX_FMT_YUV422P, fullRange = true; break;
-        case AV_PIX_FMT_YUVJ444P: format = AV_PIX_FMT_YUV444P, fullRange = true; break;
-        case AV_PIX_FMT_YUVJ440P: format = AV_PIX_FMT_YUV440P, fullRange = true; break;
-        case AV_PIX_FMT_YUVJ411P: format = AV_PIX_FMT_YUV411P, fullRange = true; break;
-        default: break;
-    }
-    SwsContext* previous = scaler;
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, format, outWidth,
-                                  outHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr,
-                                  nullptr);
-    if (scaler == nullptr) return false;
-    if (scaler != previous || fullRange != scalerFullRange) {
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int sourceRange = 0, destinationRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange,
-                                     &brightness, &contrast, &saturation) >= 0) {
-            sws_setColorspaceDetails(scaler, inverse, fullRange ? 1 : 0, table, destinationRange,
-                                     brightness, contrast, saturation);
-        }
-        scalerFullRange = fullRange;
-    }
-    // Written bottom-up: the last row of the buffer is the top of the picture, the layout the
-    // texture upload expects (row 0 at texture coordinate 0, drawn at the bottom).
-    const int stride = outWidth * 4;
-    uint8_t* destination[4] = {pixels.data() + size_t(outHeight - 1) * size_t(stride), nullptr,
-                               nullptr, nullptr};
-    int destinationStride[4] = {-stride, 0, 0, 0};
-    return sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, destination,
-                     destinationStride) > 0;
-}
-
 bool VideoSource::seekFile(int64_t fileMs) {
     const int64_t base = firstPts == INT64_MIN ? 0 : firstPts;
     const int64_t target = base + std::llround(double(fileMs) / 1000.0 / timeBase);
@@ -264,6 +333,7 @@ bool VideoSource::seekFile(int64_t fileMs) {
 // ---- Streaming thread --------------------------------------------------------------------
 
 bool VideoSource::run(FrameProc proc) {
+    if (live) return live->run(std::move(proc));
     if (format == nullptr || streamer.joinable()) return false;
     frameProc = std::move(proc);
     {
@@ -281,6 +351,7 @@ bool VideoSource::run(FrameProc proc) {
 }
 
 void VideoSource::pause() {
+    if (live) return live->pause();
     std::lock_guard<std::mutex> lock(mutex);
     if (paused) return;
     paused = true;
@@ -289,6 +360,7 @@ void VideoSource::pause() {
 }
 
 void VideoSource::resume() {
+    if (live) return live->resume();
     std::lock_guard<std::mutex> lock(mutex);
     if (!paused) return;
     paused = false;
@@ -301,12 +373,14 @@ void VideoSource::resume() {
 }
 
 void VideoSource::requestStop() {
+    if (live) return live->requestStop();
     std::lock_guard<std::mutex> lock(mutex);
     stopRequested = true;
     changed.notify_all();
 }
 
 void VideoSource::stop() {
+    if (live) return live->stop();
     requestStop();
     if (streamer.joinable()) streamer.join();
     std::lock_guard<std::mutex> lock(mutex);
@@ -314,6 +388,7 @@ void VideoSource::stop() {
 }
 
 void VideoSource::seek(int64_t ms) {
+    if (live) return;  // a live source has no past to go back to
     std::lock_guard<std::mutex> lock(mutex);
     seekPending = true;
     seekMs = std::max<int64_t>(ms, 0);
@@ -329,11 +404,13 @@ void VideoSource::setState(State s, uint32_t due) {
 }
 
 int64_t VideoSource::deliveredFrames() {
+    if (live) return live->deliveredFrames();
     std::lock_guard<std::mutex> lock(mutex);
     return delivered;
 }
 
 void VideoSource::waitUntilSettled(uint32_t now, int64_t framesTaken, uint32_t maxWaitMs) {
+    if (live) return;  // a live source follows no clock: what has come has come
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait_for(lock, std::chrono::milliseconds(maxWaitMs), [&] {
         switch (state) {

@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev
   libmpg123-dev libmp3lame-dev libopenmpt-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libswresample-dev libavdevice-dev
   portaudio19-dev libasound2-dev librtmidi-dev libaubio-dev ableton-link-dev
   libzip-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
