@@ -14,6 +14,7 @@
 #include "app/FrameReadback.h"
 #include "app/RunStats.h"
 #include "app/ShowTimeline.h"
+#include "app/command/RemoteControl.h"
 #include "app/VideoRecorder.h"
 #include "app/window/RenderWindow.h"
 #include "io/ArchiveReader.h"
@@ -283,6 +284,8 @@ void App::showLoop() {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();
+            // Remote commands first: one received before this frame is in its picture.
+            if (remote) remote->beginFrame();
             updateVideo();
             pushFrameTick(platform::ticks());
             fps = fpsFromTicks(tickHistory);
@@ -385,6 +388,7 @@ void App::checkGlError(int index) {
 }
 
 void App::shutdown() {
+    remote.reset();  // its server threads end before anything they read goes
     finishLoaderJobs();
     window->makeCurrent();
     delete video;

@@ -23,6 +23,7 @@ class MusicPlayer;
 class ScreenTextures;
 class VideoCapture;
 class VideoRecorder;
+class RemoteControl;
 class RunStats;
 class FrameReadback;
 class HostWindow;
@@ -215,6 +216,14 @@ public:
     std::unique_ptr<DemoTransport> transport;
     // The performance loop's time of the current frame (ms since its start).
     int32_t loopElapsedMs = 0;
+    // The layer set the performer loaded and saved last (bank, set, preset f; f -1 for none),
+    // for the remote front ends' preset grid.
+    struct PresetChoice {
+        int bank = 0, set = 0, f = -1;
+    };
+    PresetChoice lastLoaded, lastSaved;
+    // The remote control (OSC), when --osc asked for it; its beginFrame starts every frame.
+    std::unique_ptr<RemoteControl> remote;
 
 private:
     void waitForLoading();

@@ -39,6 +39,7 @@ void App::selectSet(int set) {
 void App::loadSet(int f) {
     if (!validPreset(f)) return;
     presets.loadSide(currentLayer / 4, f);
+    lastLoaded = {currentBank, currentSet, f};
     if (controlWindow) controlWindow->presetLoaded(f);
 }
 
@@ -51,6 +52,7 @@ void App::saveSet(int f) {
         std::fprintf(stderr, "cannot write %s: the preset is not saved\n",
                      presets.presetPath(side, currentBank, currentSet, f).c_str());
     }
+    lastSaved = {currentBank, currentSet, f};
     if (controlWindow) controlWindow->presetSaved(f);
 }
 

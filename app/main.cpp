@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "app/App.h"
+#include "app/command/RemoteControl.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "input/MidiInput.h"
@@ -85,6 +87,19 @@ int main(int argc, char** argv) {
     bool perform = false;
     cli.add_flag("--perform", perform,
                  "the performance mode: the catalogue of effects, played from the keyboard");
+    int oscPort = -1;
+    std::string oscBind = "127.0.0.1";
+    auto* oscOption =
+        cli.add_option("--osc", oscPort,
+                       "listen for OSC control messages on UDP port PORT (0: any free port, "
+                       "said at start); see the README's address table")
+            ->check(CLI::Range(0, 65535))
+            ->type_name("PORT");
+    cli.add_option("--osc-bind", oscBind,
+                   "the address the OSC server listens on (default 127.0.0.1, this machine "
+                   "only; 0.0.0.0 for every network the machine is on)")
+        ->type_name("ADDR")
+        ->needs(oscOption);
     std::string audioIn, midiFile, traceSources;
     int midiIn = -1;
     bool listDevices = false;
@@ -242,6 +257,14 @@ int main(int argc, char** argv) {
         const bool written = app->writeEffectDefaults(describeFolder);
         app->shutdown();
         return written ? 0 : 1;
+    }
+    if (oscPort >= 0) {
+        // The remote control, before the first frame so its queue takes messages from the start.
+        app->remote = std::make_unique<RemoteControl>(*app);
+        if (!app->remote->startOsc(oscBind, oscPort)) {
+            app->shutdown();
+            return 1;
+        }
     }
     app->run();
     // The overlay thread draws from the App's textures: it stops before they go.
