@@ -311,6 +311,7 @@ void App::showLoop() {
                 captureScreen(25);
                 resetState();
             }
+            if (remote) remote->frameDrawn();  // the web page's preview
             // Kept between frames only by the off-screen back buffer; a window's own back
             // buffer is undefined once presented.
             backBufferHoldsPrevious = window->frameBuffer != 0;

@@ -144,6 +144,7 @@ void App::interactiveLoop() {
             drawLayers(elapsed);
             captureScreen(25);
             resetState();
+            if (remote) remote->frameDrawn();  // the web page's preview
             backBufferHoldsPrevious = window->frameBuffer != 0;  // as in the show loop
             if (recorder) recordFrame();
             window->present();

@@ -100,6 +100,19 @@ int main(int argc, char** argv) {
                    "only; 0.0.0.0 for every network the machine is on)")
         ->type_name("ADDR")
         ->needs(oscOption);
+    int webPort = -1;
+    std::string webBind = "127.0.0.1";
+    auto* webOption =
+        cli.add_option("--web", webPort,
+                       "serve the control surface for a browser (phone, tablet) on TCP port PORT "
+                       "(0: any free port); the address to open is said at start")
+            ->check(CLI::Range(0, 65535))
+            ->type_name("PORT");
+    cli.add_option("--web-bind", webBind,
+                   "the address the web control surface listens on (default 127.0.0.1); beyond "
+                   "this machine every request needs the token in the address said at start")
+        ->type_name("ADDR")
+        ->needs(webOption);
     std::string audioIn, midiFile, traceSources;
     int midiIn = -1;
     bool listDevices = false;
@@ -258,10 +271,11 @@ int main(int argc, char** argv) {
         app->shutdown();
         return written ? 0 : 1;
     }
-    if (oscPort >= 0) {
+    if (oscPort >= 0 || webPort >= 0) {
         // The remote control, before the first frame so its queue takes messages from the start.
         app->remote = std::make_unique<RemoteControl>(*app);
-        if (!app->remote->startOsc(oscBind, oscPort)) {
+        if ((oscPort >= 0 && !app->remote->startOsc(oscBind, oscPort)) ||
+            (webPort >= 0 && !app->remote->startWeb(webBind, webPort))) {
             app->shutdown();
             return 1;
         }

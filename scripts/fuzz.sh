@@ -51,6 +51,7 @@ seeds() {
     fuzz_demo_data) find "$runtime" "$root/tests/fixtures" -name '*.prd' 2>/dev/null | head -n 10 ;;
     fuzz_ribbon) find "$runtime/data" -name '*.dat' 2>/dev/null | head -n 10 ;;
     fuzz_osc_dispatch) find "$root/tests/fixtures/osc" -name '*.osc' 2>/dev/null ;;
+    fuzz_json_commands) find "$root/tests/fixtures/web" -name '*.json' 2>/dev/null ;;
   esac
   return 0
 }

@@ -3,11 +3,14 @@
 #include "app/command/RemoteControl.h"
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 
 #include "app/App.h"
 #include "app/DemoRecorder.h"
 #include "app/osc/OscServer.h"
+#include "app/window/RenderWindow.h"
+#include "app/web/WebServer.h"
 #include "engine/EffectRegistry.h"
 #include "engine/EngineContext.h"
 #include "engine/Layer.h"
@@ -163,6 +166,11 @@ std::shared_ptr<RemoteState> captureState(App& app,
     auto shown = [&](const App::PresetChoice& p) {
         return p.bank == app.currentBank && p.set == app.currentSet ? p.f : -1;
     };
+    for (int f = 0; f < 8; ++f) {
+        std::error_code error;
+        state->presetExists[f] = std::filesystem::exists(
+            PresetLibrary::presetPath(state->side, app.currentBank, app.currentSet, f), error);
+    }
     state->lastLoaded = shown(app.lastLoaded);
     state->lastSaved = shown(app.lastSaved);
     if (app.transport != nullptr) {
@@ -212,6 +220,7 @@ RemoteControl::RemoteControl(App& app) : app_(app) {
 }
 
 RemoteControl::~RemoteControl() {
+    if (web_) web_->stop();
     if (osc_) osc_->stop();
 }
 
@@ -225,6 +234,44 @@ bool RemoteControl::startOsc(const std::string& address, int port) {
     }
     platform::say("OSC control on %s port %d", address.c_str(), osc_->port());
     return true;
+}
+
+bool RemoteControl::startWeb(const std::string& address, int port, bool requireToken) {
+    web_ = std::make_unique<WebServer>(hub, "web");
+    std::string error;
+    if (!web_->start(address, port, error, requireToken)) {
+        platform::say("%s: the web control surface is off", error.c_str());
+        web_.reset();
+        return false;
+    }
+    platform::say("web control surface: %s", web_->url().c_str());
+    return true;
+}
+
+void RemoteControl::frameDrawn() {
+    if (!web_ || !web_->previewWanted() || app_.window == nullptr) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPreview_ < std::chrono::milliseconds(WebServer::kPreviewIntervalMs)) return;
+    lastPreview_ = now;
+    int w = 0, h = 0;
+    std::string rgba;
+    if (!app_.window->readBackBuffer(w, h, rgba)) return;
+    // Half size, each pixel the mean of four: small enough for a phone, cheap to encode.
+    const int pw = w / 2, ph = h / 2;
+    std::vector<uint8_t> rgb(static_cast<size_t>(pw) * ph * 3);
+    const auto at = [&](int x, int y, int c) {
+        return static_cast<uint8_t>(rgba[(static_cast<size_t>(y) * w + x) * 4 + c]);
+    };
+    for (int y = 0; y < ph; ++y) {
+        for (int x = 0; x < pw; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) +
+                                at(2 * x, 2 * y + 1, c) + at(2 * x + 1, 2 * y + 1, c);
+                rgb[(static_cast<size_t>(y) * pw + x) * 3 + c] = static_cast<uint8_t>(sum / 4);
+            }
+        }
+    }
+    web_->setPreviewFrame(pw, ph, std::move(rgb));
 }
 
 void RemoteControl::beginFrame() {

@@ -38,6 +38,7 @@ struct RemoteState {
     int set = 0;
     int lastLoaded = -1;  // the preset (0..7) loaded last in this bank and set, -1 for none
     int lastSaved = -1;
+    std::array<bool, 8> presetExists{};  // which presets of the side, bank and set are on disk
     bool recording = false;
     bool playing = false;
     bool canRecord = false;  // the performance mode's take recorder is there
