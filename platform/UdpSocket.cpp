@@ -31,6 +31,24 @@ bool resolvePeer(const std::string& address, int port, UdpPeer& peer) {
     return fits;
 }
 
+std::string UdpPeer::host() const {
+    char text[NI_MAXHOST] = {};
+    if (length == 0 || getnameinfo(reinterpret_cast<const sockaddr*>(address), length, text,
+                                   sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) {
+        return {};
+    }
+    return text;
+}
+
+bool UdpPeer::isLoopback() const {
+    const std::string h = host();
+    return h.rfind("127.", 0) == 0 || h == "::1" || h.rfind("::ffff:127.", 0) == 0;
+}
+
+bool isLoopbackAddress(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
 UdpSocket::~UdpSocket() { close(); }
 
 void UdpSocket::close() {

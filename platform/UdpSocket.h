@@ -11,7 +11,15 @@ namespace platform {
 struct UdpPeer {
     alignas(8) uint8_t address[128] = {};
     uint32_t length = 0;
+
+    // The sender's numeric host address ("192.168.1.20", "::1"); empty when unknown.
+    std::string host() const;
+    // Whether the sender is this machine (127.0.0.0/8, ::1 or an IPv4-mapped loopback).
+    bool isLoopback() const;
 };
+
+// Whether `address` (as given to bind) is a loopback address or "localhost".
+bool isLoopbackAddress(const std::string& address);
 
 // The socket address of `address`:`port` (numeric, or a host name) in `peer`; false when it
 // does not resolve.

@@ -23,6 +23,7 @@ const char* const kFaultDescriptions[kFaultCount] = {
     "commands dropped because the queue was full",
     "commands refused",
     "replies not sent (too many queries)",
+    "messages from other machines that have not paired (/tork/pair with the token)",
 };
 
 Command make(CommandKind kind) {

@@ -104,8 +104,9 @@ enum class Fault : uint8_t {
     QueueFull,       // the oldest command was dropped to make room
     Refused,         // applied, but not possible or failed (see CommandResult)
     Flood,           // a reply not sent: too many queries in a second
+    Unpaired,        // from another machine that has not paired with the server's token
 };
-constexpr int kFaultCount = 8;
+constexpr int kFaultCount = 9;
 // A short plural noun phrase for the user line ("malformed packets", ...).
 const char* faultDescription(Fault fault);
 

@@ -232,7 +232,13 @@ bool RemoteControl::startOsc(const std::string& address, int port) {
         osc_.reset();
         return false;
     }
-    platform::say("OSC control on %s port %d", address.c_str(), osc_->port());
+    if (osc_->needsToken()) {
+        platform::say("OSC control on %s port %d; a sender on another machine first sends "
+                      "/tork/pair with the string %s",
+                      address.c_str(), osc_->port(), osc_->token().c_str());
+    } else {
+        platform::say("OSC control on %s port %d", address.c_str(), osc_->port());
+    }
     return true;
 }
 

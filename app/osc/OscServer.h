@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <set>
 #include <thread>
 
 #include "app/osc/OscDispatch.h"
@@ -23,8 +24,15 @@ class OscServer {
     OscServer& operator=(const OscServer&) = delete;
 
     // Main thread: binds to `address`:`port` (port 0: any free one) and starts the thread.
-    // False with `error` set ("cannot listen on ...") when the socket cannot be bound.
-    bool start(const std::string& address, int port, std::string& error);
+    // False with `error` set ("cannot listen on ...") when the socket cannot be bound. Bound
+    // beyond loopback (or with `requireToken`), a random token is made: a sender on another
+    // machine is heard only after it sent "/tork/pair" with the token as its one string, and
+    // everything else it sends before is dropped and counted. `requireToken` asks the same of
+    // this machine's senders too.
+    bool start(const std::string& address, int port, std::string& error,
+               bool requireToken = false);
+    const std::string& token() const { return token_; }
+    bool needsToken() const { return needsToken_; }
     // Main thread: ends the thread (within its poll interval) and closes the socket.
     void stop();
     // The port listened on.
@@ -34,6 +42,9 @@ class OscServer {
 
   private:
     void run();
+    // Whether the datagram may be dispatched: from this machine, or from a paired host, or it
+    // pairs its host now (a reply "/tork/pair" "ok" goes back).
+    bool admitted(const uint8_t* data, size_t size, const platform::UdpPeer& from);
 
     platform::UdpSocket socket_;
     OscDispatcher dispatcher_;
@@ -41,4 +52,8 @@ class OscServer {
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<uint64_t> packets_{0};
+    bool needsToken_ = false;
+    bool tokenFromAll_ = false;  // this machine's senders need the token too
+    std::string token_;
+    std::set<std::string> pairedHosts_;  // the server thread's
 };

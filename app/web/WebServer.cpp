@@ -9,12 +9,13 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <vector>
 
 #include "app/command/CommandHub.h"
+#include "app/command/RemoteToken.h"
 #include "app/web/JsonCommands.h"
+#include "platform/UdpSocket.h"
 
 namespace {
 
@@ -52,27 +53,6 @@ void onClose(const mg_connection* conn, void* self) {
 // civetweb's own log lines go nowhere: the server reports what matters through the counters.
 int onLog(const mg_connection*, const char*) { return 1; }
 
-bool isLoopback(const std::string& address) {
-    return address == "127.0.0.1" || address == "localhost" || address == "::1" ||
-           address.rfind("127.", 0) == 0;
-}
-
-std::string randomToken() {
-    std::random_device device;
-    static const char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (int i = 0; i < 32; ++i) token += kHex[device() & 15];
-    return token;
-}
-
-// Equal strings, compared in a time that does not depend on where they differ.
-bool sameSecret(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    unsigned char diff = 0;
-    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
 void sendText(mg_connection* conn, int status, const char* type, const std::string& body) {
     mg_printf(conn,
               "HTTP/1.1 %d %s\r\nContent-Type: %s\r\nContent-Length: %zu\r\n"
@@ -93,8 +73,8 @@ bool WebServer::start(const std::string& address, int port, std::string& error,
                       bool requireToken) {
     stop();
     address_ = address;
-    needsToken_ = requireToken || !isLoopback(address);
-    token_ = needsToken_ ? randomToken() : std::string();
+    needsToken_ = requireToken || !platform::isLoopbackAddress(address);
+    token_ = needsToken_ ? randomToken(32) : std::string();
     mg_init_library(0);
     const bool v6 = address.find(':') != std::string::npos;
     const std::string listen =

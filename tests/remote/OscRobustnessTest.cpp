@@ -277,6 +277,43 @@ TEST(OscControl, AFloodOfMessagesKeepsTheFramesGoing) {
     EXPECT_EQ(rig.remote.appliedCommands() + rig.remote.hub.faultCount(Fault::QueueFull), handled);
 }
 
+TEST(OscControl, BeyondLoopbackASenderIsHeardOnlyAfterPairingWithTheToken) {
+    RemoteRig rig;  // its own server stays unused here
+    OscServer paired(rig.remote.hub);
+    std::string error;
+    ASSERT_TRUE(paired.start("127.0.0.1", 0, error, true)) << error;
+    ASSERT_EQ(paired.token().size(), 16u);
+    OscClient client(paired.port());
+    uint64_t sent = 0;
+    auto frame = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (paired.packets() < sent && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        rig.remote.beginFrame();
+    };
+    auto sendPair = [&](const char* token) {
+        lo_message m = lo_message_new();
+        lo_message_add_string(m, token);
+        client.sendRaw(serialise("/tork/pair", m));
+        ++sent;
+    };
+    client.send("/tork/bank", "i", 3);
+    ++sent;
+    sendPair("not-the-token");
+    frame();
+    EXPECT_EQ(rig.p.app.currentBank, 0);
+    EXPECT_EQ(rig.remote.hub.faultCount(Fault::Unpaired), 2u);
+    sendPair(paired.token().c_str());
+    OscMessage ok;
+    ASSERT_TRUE(client.receive(ok));
+    EXPECT_EQ(ok.path, "/tork/pair");
+    client.sendRaw(floatMessage("/tork/bank", 3));  // from the paired socket's host
+    ++sent;
+    frame();
+    EXPECT_EQ(rig.p.app.currentBank, 3);
+}
+
 TEST(CommandHub, AFullQueueDropsTheOldestCommandsAndCountsThem) {
     CommandHub hub(4);
     for (int i = 0; i < 10; ++i) hub.submit(Command::chooseBank(i));

@@ -246,6 +246,8 @@ TEST(JsonCommands, ParseEveryCommandAndRefuseBadOnes) {
         Command command;
         Fault fault;
         EXPECT_EQ(parseJsonCommand(c.text, command, fault), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(command.kind, c.kind) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(command.kind, c.kind) << c.text;
+        }
     }
 }
