@@ -15,6 +15,7 @@
 #include "app/LiveOutput.h"
 #include "app/RunStats.h"
 #include "app/ShowTimeline.h"
+#include "app/command/RemoteControl.h"
 #include "app/VideoRecorder.h"
 #include "app/window/RenderWindow.h"
 #include "io/ArchiveReader.h"
@@ -323,6 +324,8 @@ void App::showLoop() {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
             window->makeCurrent();
+            // Remote commands first: one received before this frame is in its picture.
+            if (remote) remote->beginFrame();
             updateVideo();
             pushFrameTick(platform::ticks());
             fps = fpsFromTicks(tickHistory);
@@ -349,6 +352,7 @@ void App::showLoop() {
                 captureScreen(25);
                 resetState();
             }
+            if (remote) remote->frameDrawn();  // the web page's preview
             // Kept between frames only by the off-screen back buffer; a window's own back
             // buffer is undefined once presented.
             backBufferHoldsPrevious = window->frameBuffer != 0;
@@ -427,6 +431,7 @@ void App::checkGlError(int index) {
 }
 
 void App::shutdown() {
+    remote.reset();  // its server threads end before anything they read goes
     finishLoaderJobs();
     window->makeCurrent();
     delete video;

@@ -25,6 +25,7 @@ class MusicPlayer;
 class ScreenTextures;
 class VideoCapture;
 class VideoRecorder;
+class RemoteControl;
 class RunStats;
 class FrameReadback;
 class HostWindow;
@@ -263,6 +264,15 @@ public:
     // effect change that waits.
     CutQueue cuts;
     std::map<Layer*, int> pendingEffects;
+
+    // The layer set the performer loaded and saved last (bank, set, preset f; f -1 for none),
+    // for the remote front ends' preset grid.
+    struct PresetChoice {
+        int bank = 0, set = 0, f = -1;
+    };
+    PresetChoice lastLoaded, lastSaved;
+    // The remote control (OSC), when --osc asked for it; its beginFrame starts every frame.
+    std::unique_ptr<RemoteControl> remote;
 
 private:
     // Loads the music into `music` (see musicFile): the show's own song as designed (its loss

@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "app/DemoRecorder.h"
+#include "app/command/RemoteControl.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "engine/Layer.h"
@@ -122,6 +123,8 @@ void App::interactiveLoop() {
     while (window->quitRequested == 0 && !platform::interrupted()) {
         if (window->active) {
             const auto frameStart = std::chrono::steady_clock::now();
+            // Remote commands first: one received before this frame is in its picture.
+            if (remote) remote->beginFrame();
             window->makeCurrent();
             updateVideo();
             glViewport(0, 0, width, height);
@@ -151,6 +154,7 @@ void App::interactiveLoop() {
             drawLayers(elapsed);
             captureScreen(25);
             resetState();
+            if (remote) remote->frameDrawn();  // the web page's preview
             backBufferHoldsPrevious = window->frameBuffer != 0;  // as in the show loop
             sendLiveFrame(elapsed);
             if (recorder) recordFrame();

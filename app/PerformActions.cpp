@@ -51,7 +51,9 @@ void App::loadSet(int f) {
     // with the set that is on screen.
     const int side = currentLayer / 4;
     cuts.cue([this, side, f] {
-        if (!presets.loadSide(side, f)) {
+        if (presets.loadSide(side, f)) {
+            lastLoaded = {currentBank, currentSet, f};
+        } else {
             const std::string path = presets.presetPath(side, currentBank, currentSet, f);
             platform::say("cannot load %s: %s", path.c_str(), readProblem(path).c_str());
         }
@@ -68,6 +70,7 @@ void App::saveSet(int f) {
                       presets.presetPath(side, currentBank, currentSet, f).c_str(),
                       writeProblem().c_str());
     }
+    lastSaved = {currentBank, currentSet, f};
     if (controlWindow) controlWindow->presetSaved(f);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "app/App.h"
 #include "app/OptionValues.h"
 #include "app/OwnShow.h"
+#include "app/command/RemoteControl.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "app/VideoRecorder.h"
@@ -99,6 +101,32 @@ int main(int argc, char** argv) {
     bool perform = false;
     cli.add_flag("--perform", perform,
                  "the performance mode: the catalogue of effects, played from the keyboard");
+    int oscPort = -1;
+    std::string oscBind = "127.0.0.1";
+    auto* oscOption =
+        cli.add_option("--osc", oscPort,
+                       "listen for OSC control messages on UDP port PORT (0: any free port, "
+                       "said at start); see the README's address table")
+            ->check(CLI::Range(0, 65535))
+            ->type_name("PORT");
+    cli.add_option("--osc-bind", oscBind,
+                   "the address the OSC server listens on (default 127.0.0.1, this machine "
+                   "only; 0.0.0.0 for every network the machine is on)")
+        ->type_name("ADDR")
+        ->needs(oscOption);
+    int webPort = -1;
+    std::string webBind = "127.0.0.1";
+    auto* webOption =
+        cli.add_option("--web", webPort,
+                       "serve the control surface for a browser (phone, tablet) on TCP port PORT "
+                       "(0: any free port); the address to open is said at start")
+            ->check(CLI::Range(0, 65535))
+            ->type_name("PORT");
+    cli.add_option("--web-bind", webBind,
+                   "the address the web control surface listens on (default 127.0.0.1); beyond "
+                   "this machine every request needs the token in the address said at start")
+        ->type_name("ADDR")
+        ->needs(webOption);
     std::string audioIn, midiFile, traceSources, midiIn;
     bool listDevices = false;
     cli.add_option("--audio-in", audioIn,
@@ -355,6 +383,15 @@ int main(int argc, char** argv) {
         const bool written = app->writeEffectDefaults(describeFolder);
         app->shutdown();
         return written ? 0 : 1;
+    }
+    if (oscPort >= 0 || webPort >= 0) {
+        // The remote control, before the first frame so its queue takes messages from the start.
+        app->remote = std::make_unique<RemoteControl>(*app);
+        if ((oscPort >= 0 && !app->remote->startOsc(oscBind, oscPort)) ||
+            (webPort >= 0 && !app->remote->startWeb(webBind, webPort))) {
+            app->shutdown();
+            return 1;
+        }
     }
     app->run();
     // The overlay thread draws from the App's textures: it stops before they go.

@@ -50,6 +50,8 @@ seeds() {
     fuzz_key_script) find "$root/tests/fixtures" -name '*keys*.txt' 2>/dev/null ;;
     fuzz_demo_data) find "$runtime" "$root/tests/fixtures" -name '*.prd' 2>/dev/null | head -n 10 ;;
     fuzz_ribbon) find "$runtime/data" -name '*.dat' 2>/dev/null | head -n 10 ;;
+    fuzz_osc_dispatch) find "$root/tests/fixtures/osc" -name '*.osc' 2>/dev/null ;;
+    fuzz_json_commands) find "$root/tests/fixtures/web" -name '*.json' 2>/dev/null ;;
   esac
   return 0
 }

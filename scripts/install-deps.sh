@@ -13,6 +13,7 @@ packages=(
   portaudio19-dev libasound2-dev librtmidi-dev libaubio-dev ableton-link-dev
   libzip-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  liblo-dev libcivetweb-dev nlohmann-json3-dev
 )
 
 missing=()
