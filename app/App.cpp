@@ -37,6 +37,7 @@
 #include "input/MusicPlayer.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 
 namespace {
@@ -60,7 +61,7 @@ void reportArchiveProblem(const std::string& problem) {
     static std::mutex mutex;
     static std::set<std::string> told;
     std::lock_guard<std::mutex> lock(mutex);
-    if (told.insert(problem).second) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (told.insert(problem).second) platform::sayLine(problem);
 }
 }  // namespace
 
@@ -354,7 +355,7 @@ double App::frameDone(std::chrono::steady_clock::time_point frameStart, int32_t 
 }
 
 void App::fail(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    platform::sayLine(line);
     failed = true;
 }
 
@@ -418,7 +419,7 @@ bool App::writeEffectDefaults(const std::string& folder) {
         layer.effectIndex = e;
         const std::string path = folder + "/effect_" + std::to_string(e) + ".prs";
         if (!writeFileSafely(path, [&](DataFile& f) { return saveLayer(layer, f); })) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            platform::say("cannot write %s", path.c_str());
             return false;
         }
         const ParamBlock& block = layer.blocks[e];
@@ -433,7 +434,7 @@ bool App::writeEffectDefaults(const std::string& folder) {
             f.write(index.data(), index.size());
             return true;
         })) {
-        std::fprintf(stderr, "cannot write %s\n", indexPath.c_str());
+        platform::say("cannot write %s", indexPath.c_str());
         return false;
     }
     return true;
@@ -539,8 +540,7 @@ void App::finishRecording() {
             fail("recording interrupted: the " + std::to_string(frames) +
                  " frames drawn so far are in " + options.recordPath);
         } else {
-            std::fprintf(stderr, "recorded %d frames to %s\n", frames,
-                         options.recordPath.c_str());
+            platform::say("recorded %d frames to %s", frames, options.recordPath.c_str());
         }
     } else {
         fail("recording failed: " + recorder->error());

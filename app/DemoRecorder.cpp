@@ -9,6 +9,7 @@
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
+#include "platform/Messages.h"
 
 static_assert(sizeof(App::layers) / sizeof(App::layers[0]) == DemoRecorder::kLayers);
 
@@ -93,8 +94,8 @@ bool DemoRecorder::load() {
     while (f.readInt() == kMagic) {
         const int32_t slot = f.readInt();
         if (slot < 0 || slot >= kSlots) {
-            std::fprintf(stderr, "%s: slot %d lies outside 0..999; the rest is not read\n",
-                         path.c_str(), slot);
+            platform::say("%s: slot %d lies outside 0..999; the rest is not read", path.c_str(),
+                          slot);
             return false;
         }
         auto buffer = std::make_unique<unsigned char[]>(kSnapshotSize);
@@ -110,8 +111,8 @@ bool DemoTransport::toggleRecording(int32_t elapsed) {
     if (state_ == State::Recording) {
         state_ = State::Idle;
         const bool saved = recorder_.save();
-        std::fprintf(stderr, saved ? "recording saved to %s (%d snapshots)\n"
-                                   : "cannot save the recording to %s (%d snapshots kept)\n",
+        platform::say(saved ? "recording saved to %s (%d snapshots)"
+                            : "cannot save the recording to %s (%d snapshots kept)",
                      recorder_.path.c_str(), recorder_.snapshotCount());
         return saved;
     }
@@ -119,14 +120,14 @@ bool DemoTransport::toggleRecording(int32_t elapsed) {
     state_ = State::Recording;
     origin_ = elapsed;
     previousT_ = -1;
-    std::fprintf(stderr, "recording the layers\n");
+    platform::say("recording the layers");
     return true;
 }
 
 bool DemoTransport::togglePlayback(int32_t elapsed) {
     if (state_ == State::Playing) {
         state_ = State::Idle;
-        std::fprintf(stderr, "playback stopped\n");
+        platform::say("playback stopped");
         return true;
     }
     if (state_ == State::Recording) toggleRecording(elapsed);
@@ -137,11 +138,11 @@ bool DemoTransport::togglePlayback(int32_t elapsed) {
         recorder_.snapshots.swap(fromFile.snapshots);
     }
     if (recorder_.snapshotCount() == 0) {
-        std::fprintf(stderr, "nothing to play: %s holds no recording\n", recorder_.path.c_str());
+        platform::say("nothing to play: %s holds no recording", recorder_.path.c_str());
         return false;
     }
     startPlayback(elapsed);
-    std::fprintf(stderr, "playing %s\n", recorder_.path.c_str());
+    platform::say("playing %s", recorder_.path.c_str());
     return true;
 }
 

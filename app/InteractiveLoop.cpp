@@ -8,6 +8,7 @@
 
 #include "app/App.h"
 #include "app/DemoRecorder.h"
+#include "app/window/ControlPages.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "engine/Layer.h"
@@ -18,6 +19,7 @@
 #include "input/MidiInput.h"
 #include "input/VideoCapture.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 #include "platform/Window.h"
 
@@ -90,6 +92,8 @@ void App::handleLoopKeys(int32_t dt) {
     }
 
     if (keys.takePressed(VK_OEM_2)) toggleOverlay();
+    if (keys.takePressed(kHelpKey)) toggleHelp();
+    if (ctrl && shift && keys.takePressed(kQuitKey)) quit();
 }
 
 void App::interactiveLoop() {
@@ -98,8 +102,8 @@ void App::interactiveLoop() {
     if (!options.playDemoPath.empty()) {
         demo->path = options.playDemoPath;
         if (!demo->load() || demo->snapshotCount() == 0) {
-            std::fprintf(stderr, "cannot play %s: no recorded performance in it\n",
-                         options.playDemoPath.c_str());
+            platform::say("cannot play %s: no recorded performance in it",
+                          options.playDemoPath.c_str());
             window->errorReported = true;
             window->quitRequested = 1;
         }

@@ -11,6 +11,7 @@
 #include "input/MidiFile.h"
 #include "input/MidiInput.h"
 #include "platform/JoystickDevice.h"
+#include "platform/Messages.h"
 
 // What the live-input options opened.
 struct LiveInputFeeds {
@@ -57,14 +58,14 @@ void App::openLiveInputs() {
             std::string error;
             feeds.audioFileOpen = feeds.audioFile.open(music ? kShowMusic : in, error);
             feeds.audioFileName = std::filesystem::path(music ? kShowMusic : in).filename().string();
-            if (!feeds.audioFileOpen) std::fprintf(stderr, "audio input: %s\n", error.c_str());
+            if (!feeds.audioFileOpen) platform::say("audio input: %s", error.c_str());
         } else {
             std::string error;
             if (!audio->openCapture(in, error)) {
                 if (!isDeviceNumber(in) && looksLikePath(in)) {
                     error = "no audio file or capture device \"" + in + "\"";
                 }
-                std::fprintf(stderr, "audio input: %s\n", error.c_str());
+                platform::say("audio input: %s", error.c_str());
             }
         }
     }
@@ -75,19 +76,19 @@ void App::openLiveInputs() {
         if (feeds.midiFileLoaded) {
             midi[0]->attachStandIn(std::filesystem::path(options.midiFile).filename().string());
         } else {
-            std::fprintf(stderr, "MIDI input: %s\n", error.c_str());
+            platform::say("MIDI input: %s", error.c_str());
         }
     } else if (options.midiIn >= 0) {
         midi[0]->open(options.midiIn);
         if (!midi[0]->isOpen()) {
-            std::fprintf(stderr, "MIDI input: %s\n", midi[0]->lastError.c_str());
+            platform::say("MIDI input: %s", midi[0]->lastError.c_str());
         }
     }
 
     if (!options.traceSourcesPath.empty()) {
         feeds.trace = std::fopen(options.traceSourcesPath.c_str(), "w");
         if (feeds.trace == nullptr) {
-            std::fprintf(stderr, "cannot write %s\n", options.traceSourcesPath.c_str());
+            platform::say("cannot write %s", options.traceSourcesPath.c_str());
         } else {
             std::fputs("show_ms", feeds.trace);
             for (int i = 0; i < kSourceCount; ++i) {
@@ -103,7 +104,7 @@ void App::openLiveInputs() {
 void App::stepLiveInputs(int32_t t) {
     if (audio != nullptr && audio->captureLost()) {
         // Silent from now on, as without a device; the show goes on.
-        std::fprintf(stderr, "audio input: the capture device stopped delivering\n");
+        platform::say("audio input: the capture device stopped delivering");
         audio->closeCapture();
         audio->silence();
     }
@@ -117,7 +118,7 @@ void App::stepLiveInputs(int32_t t) {
     }
     if (feeds.audioFileOpen && audio != nullptr) feeds.audioFile.feedUntil(t, *audio);
     if (feeds.audioFileOpen && feeds.audioFile.lost()) {
-        std::fprintf(stderr, "audio input: %s lost; the input is silent from now on\n",
+        platform::say("audio input: %s lost; the input is silent from now on",
                      feeds.audioFileName.c_str());
         feeds.audioFileOpen = false;
         if (audio != nullptr) audio->silence();
@@ -127,7 +128,7 @@ void App::stepLiveInputs(int32_t t) {
         feeds.midiFileLoaded = false;
         if (midi[0] != nullptr) {
             midi[0]->markLost();
-            std::fprintf(stderr, "MIDI input: %s; its notes are released\n",
+            platform::say("MIDI input: %s; its notes are released",
                          midi[0]->lastError.c_str());
         }
     }
@@ -137,7 +138,7 @@ void App::stepLiveInputs(int32_t t) {
     for (MidiInput* input : midi) {
         if (input == nullptr || !input->isOpen() || input->deviceStillThere()) continue;
         input->markLost();
-        std::fprintf(stderr, "MIDI input: %s; its notes are released\n", input->lastError.c_str());
+        platform::say("MIDI input: %s; its notes are released", input->lastError.c_str());
     }
 }
 
@@ -151,6 +152,12 @@ void App::traceSources(int32_t t) {
     std::fputc('\n', f);
     // The App is never destroyed: every line reaches the file as it is written.
     std::fflush(f);
+}
+
+std::string App::audioInputName() const {
+    if (liveFeeds && liveFeeds->audioFileOpen) return liveFeeds->audioFileName;
+    if (audio != nullptr && audio->capturing()) return "capture " + options.audioIn;
+    return "";
 }
 
 int App::listDevices() {

@@ -7,13 +7,16 @@
 #include "app/App.h"
 #include "app/DemoRecorder.h"
 #include "app/window/ControlWindow.h"
+#include "app/window/RenderWindow.h"
 #include "engine/Layer.h"
 #include "input/AudioAnalyzer.h"
 #include "input/MidiInput.h"
+#include "platform/Messages.h"
 
 namespace {
 bool validLayer(int index) { return index >= 0 && index < 8; }
 bool validPreset(int f) { return f >= 0 && f < 8; }
+const char* sideName(int side) { return side == 0 ? "left" : "right"; }
 }  // namespace
 
 void App::selectLayer(int index) {
@@ -38,7 +41,14 @@ void App::selectSet(int set) {
 
 void App::loadSet(int f) {
     if (!validPreset(f)) return;
-    presets.loadSide(currentLayer / 4, f);
+    const int side = currentLayer / 4;
+    if (presets.loadSide(side, f)) {
+        platform::say("loaded bank %d set %d F%d into the %s side", currentBank, currentSet, f + 1,
+                      sideName(side));
+    } else {
+        platform::say("F%d: no preset here (%s)", f + 1,
+                      presets.presetPath(side, currentBank, currentSet, f).c_str());
+    }
     if (controlWindow) controlWindow->presetLoaded(f);
 }
 
@@ -47,14 +57,24 @@ void App::saveSet(int f) {
     const int side = currentLayer / 4;
     // A full or read-only presets folder: one line, the previous file stays and the performance
     // goes on.
-    if (!presets.saveSide(side, f)) {
-        std::fprintf(stderr, "cannot write %s: the preset is not saved\n",
-                     presets.presetPath(side, currentBank, currentSet, f).c_str());
+    if (presets.saveSide(side, f)) {
+        platform::say("saved bank %d set %d F%d (the %s side)", currentBank, currentSet, f + 1,
+                      sideName(side));
+    } else {
+        platform::say("cannot write %s: the preset is not saved",
+                      presets.presetPath(side, currentBank, currentSet, f).c_str());
     }
     if (controlWindow) controlWindow->presetSaved(f);
 }
 
-void App::undoSet() { presets.undoSide(currentLayer / 4); }
+void App::undoSet() {
+    const int side = currentLayer / 4;
+    if (presets.undoSide(side)) {
+        platform::say("undo: the %s side is back as before the last load", sideName(side));
+    } else {
+        platform::say("undo: nothing to undo");
+    }
+}
 
 void App::stepMidiDevice(int input) {
     if ((input == 0 || input == 1) && midi[input] != nullptr) {
@@ -68,6 +88,12 @@ void App::stepMainSourceMode() {
 }
 
 void App::toggleOverlay() { debugOn = !debugOn; }
+
+void App::toggleHelp() { helpOn = !helpOn; }
+
+void App::quit() {
+    if (window != nullptr) window->quitRequested = 1;
+}
 
 void App::setInputGain(double gain) {
     if (audio == nullptr) return;

@@ -10,6 +10,7 @@
 #include "engine/Layer.h"
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
+#include "platform/Messages.h"
 
 const char* const PresetLibrary::kUndoPath = "presets/undo.prl";
 
@@ -80,9 +81,8 @@ bool PresetLibrary::loadSide(int side, int f) {
         return ok;
     });
     if (!undoWritten) {
-        std::fprintf(stderr,
-                     "cannot write %s: undo will not bring back the layers this load replaces\n",
-                     kUndoPath);
+        platform::say("cannot write %s: undo will not bring back the layers this load replaces",
+                      kUndoPath);
     }
     for (int i = 0; i < kLayerSetLayers; ++i) {
         if (Layer* layer = layerAt(side, i)) loadLayer(*layer, preset);

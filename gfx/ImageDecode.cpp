@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io/FileWrite.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ bool decodePng(const std::string& path, PngRead& r) {
     if (r.complete) return true;
     delete[] r.pixels;
     r.pixels = nullptr;
-    std::fprintf(stderr, "%s: refused: %s\n", path.c_str(),
+    platform::say("%s: refused: %s", path.c_str(),
                  r.problem[0] != '\0' ? r.problem : "cannot decode the PNG file");
     return false;
 }
@@ -274,7 +275,7 @@ bool decodeJpeg(const std::string& path, int& width, int& height,
     width = r.width;
     height = r.height;
     if (r.tooLarge) {
-        std::fprintf(stderr, "%s: refused: %d x %d pixels, more than the %lld a picture may have\n",
+        platform::say("%s: refused: %d x %d pixels, more than the %lld a picture may have",
                      path.c_str(), r.width, r.height, kMaxImagePixels);
     }
     if (!r.ok) {

@@ -13,6 +13,7 @@
 #include "gl/GlHost.h"
 #include "engine/Effect.h"
 #include "platform/Platform.h"
+#include "platform/Messages.h"
 
 std::atomic<bool> loaderJobsReady{false};
 
@@ -92,7 +93,7 @@ LoaderJob* startLoaderJob(EffectLoader* target, int32_t a, int32_t b, int32_t c)
     try {
         job->thread = threadStarter.load()(job);
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "cannot start a loader thread: %s\n", error.what());
+        platform::say("cannot start a loader thread: %s", error.what());
         return nullptr;
     }
     job->index = jobCount;

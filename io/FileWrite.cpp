@@ -1,5 +1,6 @@
 // Whole-file writes through a temporary file and a rename (see FileWrite.h).
 #include "io/FileWrite.h"
+#include "platform/Messages.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +12,7 @@ bool makeParentFolders(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) {
-        std::fprintf(stderr, "%s: cannot create folder: %s\n", parent.string().c_str(),
+        platform::say("%s: cannot create folder: %s", parent.string().c_str(),
                      ec.message().c_str());
         return false;
     }
@@ -23,7 +24,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {
-        std::fprintf(stderr, "%s: cannot open for writing\n", temp.c_str());
+        platform::say("%s: cannot open for writing", temp.c_str());
         return false;
     }
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
@@ -31,7 +32,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     ok = (std::fclose(f) == 0) && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
-        std::fprintf(stderr, "%s: write failed\n", path.c_str());
+        platform::say("%s: write failed", path.c_str());
         std::remove(temp.c_str());
     }
     return ok;
@@ -40,7 +41,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
 bool writeEncoded(const std::string& path, bool encoded, const void* data, size_t size,
                   const std::string& error) {
     if (!encoded) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        platform::say("%s: %s", path.c_str(), error.c_str());
         return false;
     }
     return writeFileAtomically(path, data, size);

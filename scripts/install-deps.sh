@@ -12,6 +12,7 @@ packages=(
   portaudio19-dev libasound2-dev librtmidi-dev
   libzip-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth  # a virtual X display: the control window's run test
 )
 
 missing=()
