@@ -113,7 +113,7 @@ bool DemoTransport::toggleRecording(int32_t elapsed) {
         const bool saved = recorder_.save();
         platform::say(saved ? "recording saved to %s (%d snapshots)"
                             : "cannot save the recording to %s (%d snapshots kept)",
-                     recorder_.path.c_str(), recorder_.snapshotCount());
+                      recorder_.path.c_str(), recorder_.snapshotCount());
         return saved;
     }
     recorder_.clear();

@@ -119,7 +119,7 @@ void App::stepLiveInputs(int32_t t) {
     if (feeds.audioFileOpen && audio != nullptr) feeds.audioFile.feedUntil(t, *audio);
     if (feeds.audioFileOpen && feeds.audioFile.lost()) {
         platform::say("audio input: %s lost; the input is silent from now on",
-                     feeds.audioFileName.c_str());
+                      feeds.audioFileName.c_str());
         feeds.audioFileOpen = false;
         if (audio != nullptr) audio->silence();
     }
@@ -128,8 +128,7 @@ void App::stepLiveInputs(int32_t t) {
         feeds.midiFileLoaded = false;
         if (midi[0] != nullptr) {
             midi[0]->markLost();
-            platform::say("MIDI input: %s; its notes are released",
-                         midi[0]->lastError.c_str());
+            platform::say("MIDI input: %s; its notes are released", midi[0]->lastError.c_str());
         }
     }
     // A MIDI device is looked for among the system's inputs every two seconds of show time.

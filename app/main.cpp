@@ -187,8 +187,9 @@ int main(int argc, char** argv) {
     if (!platform::hasDisplay() && record.empty() && screenshot.empty() && frames == 0 &&
         describeFolder.empty()) {
         // Nothing would ever be seen, and nothing would end the show.
-        platform::say("no display: nothing can be seen; record the show with --record FILE.mp4 "
-                      "(or give --screenshot FILE or --frames N)");
+        platform::say(
+            "no display: nothing can be seen; record the show with --record FILE.mp4 "
+            "(or give --screenshot FILE or --frames N)");
         platform::shutdown();
         return 1;
     }
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
     buildRasterFont();
     // The performer's control window: only in the performance mode, and only where there is a
     // display to show it on (not off-screen, not while recording or describing effects).
-    std::string controlWhere = !record.empty()   ? "recording off-screen"
+    std::string controlWhere = !record.empty()           ? "recording off-screen"
                                : !platform::hasDisplay() ? "no display"
                                                          : "it could not be opened";
     if (perform && describeFolder.empty() && record.empty() && platform::hasDisplay()) {
@@ -236,8 +237,8 @@ int main(int argc, char** argv) {
             controlWindow->listenToMessages();
             controlWindow->startThread();
             const ControlPlacement& at = controlWindow->placement;
-            controlWhere = at.where + ", at (" + std::to_string(at.x) + ", " +
-                           std::to_string(at.y) + ")";
+            controlWhere =
+                at.where + ", at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")";
         } else {
             platform::say("cannot open the control window");
             delete controlWindow;

@@ -111,7 +111,7 @@ bool decodePng(const std::string& path, PngRead& r) {
     delete[] r.pixels;
     r.pixels = nullptr;
     platform::say("%s: refused: %s", path.c_str(),
-                 r.problem[0] != '\0' ? r.problem : "cannot decode the PNG file");
+                  r.problem[0] != '\0' ? r.problem : "cannot decode the PNG file");
     return false;
 }
 
@@ -276,7 +276,7 @@ bool decodeJpeg(const std::string& path, int& width, int& height,
     height = r.height;
     if (r.tooLarge) {
         platform::say("%s: refused: %d x %d pixels, more than the %lld a picture may have",
-                     path.c_str(), r.width, r.height, kMaxImagePixels);
+                      path.c_str(), r.width, r.height, kMaxImagePixels);
     }
     if (!r.ok) {
         delete[] r.bgr;

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "gl/GlHost.h"
 #include "engine/Effect.h"
-#include "platform/Platform.h"
+#include "gl/GlHost.h"
 #include "platform/Messages.h"
+#include "platform/Platform.h"
 
 std::atomic<bool> loaderJobsReady{false};
 

@@ -90,8 +90,8 @@ bool Ob3Mesh::read(const std::string& path, Format format) {
         return false;
     }
     if (parsed.droppedFaces > 0) {
-        platform::say("%s: %d faces with a vertex index outside 0..%d dropped",
-                     path.c_str(), parsed.droppedFaces, parsed.vertexCount - 1);
+        platform::say("%s: %d faces with a vertex index outside 0..%d dropped", path.c_str(),
+                      parsed.droppedFaces, parsed.vertexCount - 1);
     }
     assign(std::move(parsed));
     return true;

@@ -13,7 +13,7 @@ bool makeParentFolders(const std::string& path) {
     std::filesystem::create_directories(parent, ec);
     if (ec) {
         platform::say("%s: cannot create folder: %s", parent.string().c_str(),
-                     ec.message().c_str());
+                      ec.message().c_str());
         return false;
     }
     return true;

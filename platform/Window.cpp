@@ -153,8 +153,8 @@ int Window::display() const {
 
 void Window::frameSize(int& top, int& left, int& bottom, int& right) const {
     top = left = bottom = right = 0;
-    if (handle_ == nullptr || SDL_GetWindowBordersSize(sdl(handle_), &top, &left, &bottom,
-                                                       &right) != 0) {
+    if (handle_ == nullptr ||
+        SDL_GetWindowBordersSize(sdl(handle_), &top, &left, &bottom, &right) != 0) {
         top = left = bottom = right = 0;
     }
 }

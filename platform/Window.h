@@ -49,7 +49,7 @@ public:
     // when there is none or the system does not say.
     void frameSize(int& top, int& left, int& bottom, int& right) const;
 
-private:
+  private:
     void* handle_ = nullptr;
     uint32_t id_ = 0;
 };

@@ -12,25 +12,19 @@ namespace {
 
 using Glyph = std::array<unsigned char, 13>;
 
-// Marks, by the rows they set (bottom row 0 first); rows 10 to 12 lie above the small letters.
+// Marks, and the rows each sets (bottom row 0 first); rows 10 to 12 lie above the small letters.
 enum Mark { kNone, kGrave, kAcute, kCircumflex, kTilde, kDiaeresis, kRing, kCedilla, kStroke };
-
-Glyph markRows(Mark mark) {
-    Glyph g{};
-    switch (mark) {
-        case kGrave: g[11] = 0x08; g[12] = 0x10; break;
-        case kAcute: g[11] = 0x10; g[12] = 0x08; break;
-        case kCircumflex: g[11] = 0x24; g[12] = 0x18; break;
-        case kTilde: g[11] = 0x4C; g[12] = 0x32; break;
-        case kDiaeresis: g[11] = 0x66; break;
-        case kRing: g[10] = 0x18; g[11] = 0x24; g[12] = 0x18; break;
-        case kCedilla: g[0] = 0x18; g[1] = 0x08; break;
-        case kStroke: g[1] = 0x40; g[2] = 0x20; g[4] = 0x10; g[5] = 0x10; g[6] = 0x08;
-                      g[7] = 0x08; g[9] = 0x04; g[10] = 0x02; break;
-        case kNone: break;
-    }
-    return g;
-}
+const Glyph kMarkRows[] = {
+    {},                                                           // none
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x10},                // grave
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x08},                // acute
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x24, 0x18},                // circumflex
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x4C, 0x32},                // tilde
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x66, 0},                   // diaeresis
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x18, 0x24, 0x18},             // ring
+    {0x18, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},                // cedilla
+    {0, 0x40, 0x20, 0, 0x10, 0x10, 0x08, 0x08, 0, 0x04, 0x02, 0, 0},  // stroke through o
+};
 
 // A small letter of the raster font without what it has above the small letters' height (the
 // dot of i), with `mark` added.
@@ -38,7 +32,7 @@ Glyph composed(char base, Mark mark) {
     Glyph g{};
     std::memcpy(g.data(), kRasterGlyphs[base - 32], g.size());
     g[10] = g[11] = g[12] = 0;
-    const Glyph m = markRows(mark);
+    const Glyph& m = kMarkRows[mark];
     for (size_t row = 0; row < g.size(); ++row) g[row] |= m[row];
     return g;
 }
@@ -50,13 +44,15 @@ struct Letter {
 };
 
 constexpr Letter kLetters[] = {
-    {0xE0, 'a', kGrave}, {0xE1, 'a', kAcute}, {0xE2, 'a', kCircumflex}, {0xE3, 'a', kTilde},
-    {0xE4, 'a', kDiaeresis}, {0xE5, 'a', kRing}, {0xE7, 'c', kCedilla}, {0xE8, 'e', kGrave},
-    {0xE9, 'e', kAcute}, {0xEA, 'e', kCircumflex}, {0xEB, 'e', kDiaeresis}, {0xEC, 'i', kGrave},
-    {0xED, 'i', kAcute}, {0xEE, 'i', kCircumflex}, {0xEF, 'i', kDiaeresis}, {0xF1, 'n', kTilde},
-    {0xF2, 'o', kGrave}, {0xF3, 'o', kAcute}, {0xF4, 'o', kCircumflex}, {0xF5, 'o', kTilde},
-    {0xF6, 'o', kDiaeresis}, {0xF8, 'o', kStroke}, {0xF9, 'u', kGrave}, {0xFA, 'u', kAcute},
-    {0xFB, 'u', kCircumflex}, {0xFC, 'u', kDiaeresis}, {0xFD, 'y', kAcute},
+    {0xE0, 'a', kGrave},      {0xE1, 'a', kAcute},      {0xE2, 'a', kCircumflex},
+    {0xE3, 'a', kTilde},      {0xE4, 'a', kDiaeresis},  {0xE5, 'a', kRing},
+    {0xE7, 'c', kCedilla},    {0xE8, 'e', kGrave},      {0xE9, 'e', kAcute},
+    {0xEA, 'e', kCircumflex}, {0xEB, 'e', kDiaeresis},  {0xEC, 'i', kGrave},
+    {0xED, 'i', kAcute},      {0xEE, 'i', kCircumflex}, {0xEF, 'i', kDiaeresis},
+    {0xF1, 'n', kTilde},      {0xF2, 'o', kGrave},      {0xF3, 'o', kAcute},
+    {0xF4, 'o', kCircumflex}, {0xF5, 'o', kTilde},      {0xF6, 'o', kDiaeresis},
+    {0xF8, 'o', kStroke},     {0xF9, 'u', kGrave},      {0xFA, 'u', kAcute},
+    {0xFB, 'u', kCircumflex}, {0xFC, 'u', kDiaeresis},  {0xFD, 'y', kAcute},
 };
 
 struct Sign {

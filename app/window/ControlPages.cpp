@@ -58,7 +58,9 @@ KeyNamer layoutKeyNamer() {
     return [](int vk) { return platform::keyCapName(vk); };
 }
 
-std::string helpKeyLabel(const KeyNamer& name) { return cap(name, kHelpKey); }
+std::string helpKeyLabel(const KeyNamer& name) {
+    return cap(name, kHelpKey);
+}
 
 std::string quitChordLabel(const KeyNamer& name) {
     return "Ctrl+Shift+" + cap(name, kQuitKey, "Delete");
@@ -67,9 +69,9 @@ std::string quitChordLabel(const KeyNamer& name) {
 std::vector<HelpGroup> keyHelp(const KeyNamer& name) {
     auto k = [&](int vk) { return cap(name, vk); };
     auto slotRow = [&](int first) {
-        static const int kSlotKeys[20] = {'Z', 'X', 'C', 'V', 'B', 'N', 'M',
-                                          VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_MINUS,
-                                          'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_3};
+        static const int kSlotKeys[20] = {
+            'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_MINUS,
+            'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K',          'L',           VK_OEM_3};
         std::string row;
         for (int i = first; i < first + 10; ++i) row += (row.empty() ? "" : " ") + k(kSlotKeys[i]);
         return row;
@@ -172,8 +174,8 @@ void StatusLog::add(const std::string& line, uint32_t tick) {
 std::vector<std::string> StatusLog::recent(uint32_t now, uint32_t showMs, int count) const {
     std::vector<std::string> lines;
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = entries_.rbegin(); it != entries_.rend() && static_cast<int>(lines.size()) < count;
-         ++it) {
+    for (auto it = entries_.rbegin();
+         it != entries_.rend() && static_cast<int>(lines.size()) < count; ++it) {
         // Unsigned difference: right across the tick counter's wrap.
         if (now - it->tick >= showMs) break;
         lines.push_back(it->line);
@@ -236,7 +238,8 @@ std::vector<OverlayItem> statusStripItems(const StatusState& st, int w) {
     const int meterTop = kStatusStripHeight - baseline(1) - 10;
     out.fill(meterX, meterTop, 100, 9, 0.3f, 0.3f, 0.3f);
     const double level = std::clamp(st.audioLevel, 0.0, 1.0);
-    if (level > 0) out.fill(meterX, meterTop, static_cast<int>(100 * level + 0.5), 9, 0.3f, 0.9f, 0.3f);
+    if (level > 0)
+        out.fill(meterX, meterTop, static_cast<int>(100 * level + 0.5), 9, 0.3f, 0.9f, 0.3f);
     std::string midi = "MIDI: ";
     for (int i = 0; i < 2; ++i) {
         if (st.midiInputs[i].empty()) continue;
@@ -250,7 +253,8 @@ std::vector<OverlayItem> statusStripItems(const StatusState& st, int w) {
     // Rows 2 and 3: the latest lines said, the newest first.
     for (size_t i = 0; i < st.lines.size() && i < 2; ++i) {
         const float c = i == 0 ? 1.0f : 0.6f;
-        out.text(kMargin, baseline(2 + static_cast<int>(i)), clip(st.lines[i], columns - 2), c, c, c);
+        out.text(kMargin, baseline(2 + static_cast<int>(i)), clip(st.lines[i], columns - 2), c, c,
+                 c);
     }
     return std::move(out.items);
 }
@@ -271,17 +275,18 @@ std::vector<OverlayItem> overlayOffItems(const std::string& overlayKey, const st
 std::vector<std::string> startupLines(bool perform, bool hasControlWindow,
                                       const std::string& controlWindow, const KeyNamer& name) {
     if (!perform) {
-        return {"tork: the show: music, video and layer sets on a timeline (--perform: play it "
-                "from the keyboard)",
-                "control window: only in the performance mode",
-                "keys: Escape ends the show; Alt+Enter switches between full screen and a window"};
+        return {
+            "tork: the show: music, video and layer sets on a timeline (--perform: play it "
+            "from the keyboard)",
+            "control window: only in the performance mode",
+            "keys: Escape ends the show; Alt+Enter switches between full screen and a window"};
     }
     auto utf8 = [&](int vk, const char* fallback) {
         const std::string text = name ? name(vk) : std::string();
         return text.empty() ? std::string(fallback) : text;
     };
-    const std::string quit = "Ctrl+Shift+" + utf8(kQuitKey, "Delete") +
-                             " quits (Escape does nothing here)";
+    const std::string quit =
+        "Ctrl+Shift+" + utf8(kQuitKey, "Delete") + " quits (Escape does nothing here)";
     return {"tork: the performance mode: the keyboard plays eight layers of effects",
             hasControlWindow ? "control window \"kelderan visuals\": " + controlWindow
                              : "control window: none (" + controlWindow + ")",

@@ -65,15 +65,15 @@ class StatusLog {
 struct StatusState {
     enum class Take { None, Recording, Playing };
     Take take = Take::None;
-    int takeMs = 0;            // the take's length so far, or how far it has played
-    bool learnArmed = false;   // the current layer's selected slot waits for a source to move
+    int takeMs = 0;           // the take's length so far, or how far it has played
+    bool learnArmed = false;  // the current layer's selected slot waits for a source to move
     int learnSlot = -1;
     int currentBank = 0, currentSet = 0, currentLayer = 0;
-    std::string audioInput;    // the analyser's input ("" when none), Latin-1
-    double audioLevel = 0;     // 0..1, for the meter
-    std::string midiInputs[2]; // open MIDI inputs' device names ("" when closed)
+    std::string audioInput;          // the analyser's input ("" when none), Latin-1
+    double audioLevel = 0;           // 0..1, for the meter
+    std::string midiInputs[2];       // open MIDI inputs' device names ("" when closed)
     std::vector<std::string> lines;  // said lines still shown, newest first, Latin-1
-    std::string helpKey;       // the help key's cap, Latin-1
+    std::string helpKey;             // the help key's cap, Latin-1
     bool helpOn = false;
 };
 

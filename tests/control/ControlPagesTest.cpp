@@ -23,12 +23,12 @@ using Kind = OverlayItem::Kind;
 // Every other key is named as a US board names it.
 std::string germanCap(int vk) {
     static const std::map<int, std::string> caps = {
-        {'Z', "Y"}, {'Y', "Z"}, {VK_OEM_3, "\xC3\xB6"}, {VK_OEM_MINUS, "-"},
-        {VK_OEM_COMMA, ","}, {VK_OEM_PERIOD, "."}, {VK_OEM_102, "<"}, {VK_OEM_2, "#"},
-        {VK_OEM_5, "^"}, {VK_DELETE, "Entf"}, {VK_BACK, "Backspace"}, {VK_TAB, "Tab"},
-        {VK_SPACE, "Space"}, {VK_PRIOR, "PageUp"}, {VK_NEXT, "PageDown"}, {VK_UP, "Up"},
-        {VK_DOWN, "Down"}, {VK_LEFT, "Left"}, {VK_RIGHT, "Right"}, {VK_HOME, "Home"},
-        {VK_END, "End"}, {VK_RETURN, "Return"}};
+        {'Z', "Y"},          {'Y', "Z"},           {VK_OEM_3, "\xC3\xB6"}, {VK_OEM_MINUS, "-"},
+        {VK_OEM_COMMA, ","}, {VK_OEM_PERIOD, "."}, {VK_OEM_102, "<"},      {VK_OEM_2, "#"},
+        {VK_OEM_5, "^"},     {VK_DELETE, "Entf"},  {VK_BACK, "Backspace"}, {VK_TAB, "Tab"},
+        {VK_SPACE, "Space"}, {VK_PRIOR, "PageUp"}, {VK_NEXT, "PageDown"},  {VK_UP, "Up"},
+        {VK_DOWN, "Down"},   {VK_LEFT, "Left"},    {VK_RIGHT, "Right"},    {VK_HOME, "Home"},
+        {VK_END, "End"},     {VK_RETURN, "Return"}};
     auto it = caps.find(vk);
     if (it != caps.end()) return it->second;
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
@@ -245,8 +245,8 @@ TEST(StatusStrip, WhatEachStateShows) {
 }
 
 TEST(StartupLines, ModeControlWindowAndKeys) {
-    const auto perform = startupLines(true, true, "beside the picture (right) on display 1",
-                                      germanCap);
+    const auto perform =
+        startupLines(true, true, "beside the picture (right) on display 1", germanCap);
     ASSERT_EQ(perform.size(), 3u);
     EXPECT_NE(perform[0].find("performance mode"), std::string::npos);
     EXPECT_NE(perform[1].find("beside the picture (right) on display 1"), std::string::npos);
@@ -266,7 +266,10 @@ TEST(ControlGlyphs, KeyCapsInLatin1) {
         const char* latin1;
     };
     const Case cases[] = {
-        {"Z", "Z"},          {"\xC3\xB6", "\xF6"}, {"\xC2\xA7", "\xA7"}, {"\xC3\x9F", "\xDF"},
+        {"Z", "Z"},
+        {"\xC3\xB6", "\xF6"},
+        {"\xC2\xA7", "\xA7"},
+        {"\xC3\x9F", "\xDF"},
         {"\xE2\x82\xAC", "?"},  // the euro sign lies outside Latin-1
         {"\xC3", "?"},          // cut short
         {"\x80x", "?x"},        // a stray continuation byte
@@ -275,8 +278,8 @@ TEST(ControlGlyphs, KeyCapsInLatin1) {
     for (const Case& c : cases) EXPECT_EQ(latin1FromUtf8(c.utf8), c.latin1) << c.utf8;
 
     // The caps of European layouts have glyphs; the slot label right of L keeps its own.
-    for (unsigned char c : {0xF6, 0xE4, 0xE5, 0xFC, 0xDF, 0xA7, 0xB4, 0xB2, 0xE9, 0xE7, 0xF1,
-                            0xC4, 0xD6, 0xA8, 0xB0}) {
+    for (unsigned char c : {0xF6, 0xE4, 0xE5, 0xFC, 0xDF, 0xA7, 0xB4, 0xB2, 0xE9, 0xE7, 0xF1, 0xC4,
+                            0xD6, 0xA8, 0xB0}) {
         EXPECT_NE(latin1Glyph(c), nullptr) << int(c);
     }
     const unsigned char oWithDots[13] = {0x00, 0x00, 0x1C, 0x22, 0x41, 0x41, 0x41,
@@ -320,30 +323,93 @@ TEST(ControlPlacement, WhollyOnADisplayBesideOrAboveThePicture) {
         int pictureDisplay;
         bool fullscreen;
         DisplayArea picture;
-        int display;    // where the window goes
-        bool topmost;   // kept above the picture
-        bool shrunk;    // smaller than asked
+        int display;   // where the window goes
+        bool topmost;  // kept above the picture
+        bool shrunk;   // smaller than asked
         const char* where;
     };
     const Case cases[] = {
-        {"wide display, windowed picture", {{0, 0, 1920, 1050}}, 0, false, {0, 30, 800, 600},
-         0, false, false, "beside the picture (right)"},
-        {"picture at the right edge", {{0, 0, 1920, 1050}}, 0, false, {1100, 30, 800, 600},
-         0, false, false, "beside the picture (left)"},
-        {"tall display", {{0, 0, 1000, 1500}}, 0, false, {0, 30, 800, 600}, 0, false, false,
+        {"wide display, windowed picture",
+         {{0, 0, 1920, 1050}},
+         0,
+         false,
+         {0, 30, 800, 600},
+         0,
+         false,
+         false,
+         "beside the picture (right)"},
+        {"picture at the right edge",
+         {{0, 0, 1920, 1050}},
+         0,
+         false,
+         {1100, 30, 800, 600},
+         0,
+         false,
+         false,
+         "beside the picture (left)"},
+        {"tall display",
+         {{0, 0, 1000, 1500}},
+         0,
+         false,
+         {0, 30, 800, 600},
+         0,
+         false,
+         false,
          "below the picture"},
-        {"narrow display, windowed", {{0, 0, 1280, 1000}}, 0, false, {0, 30, 800, 600}, 0,
-         true, false, "over the picture"},
-        {"one display, full screen", {{0, 0, 1920, 1080}}, 0, true, {0, 0, 1920, 1080}, 0,
-         true, false, "over the picture"},
-        {"a display smaller than the window", {{0, 0, 800, 600}}, 0, true, {0, 0, 800, 600},
-         0, true, true, "over the picture"},
-        {"full screen on the second display", {{0, 0, 1280, 1000}, {1280, 0, 1920, 1080}}, 1,
-         true, {1280, 0, 1920, 1080}, 0, false, false, "beside the full-screen picture"},
-        {"full screen on the first of two", {{0, 0, 1920, 1080}, {-1280, 0, 1280, 1000}}, 0,
-         true, {0, 0, 1920, 1080}, 1, false, false, "beside the full-screen picture"},
-        {"display unknown", {{0, 0, 1920, 1050}}, -1, false, {0, 30, 800, 600}, 0, false,
-         false, "beside the picture (right)"},
+        {"narrow display, windowed",
+         {{0, 0, 1280, 1000}},
+         0,
+         false,
+         {0, 30, 800, 600},
+         0,
+         true,
+         false,
+         "over the picture"},
+        {"one display, full screen",
+         {{0, 0, 1920, 1080}},
+         0,
+         true,
+         {0, 0, 1920, 1080},
+         0,
+         true,
+         false,
+         "over the picture"},
+        {"a display smaller than the window",
+         {{0, 0, 800, 600}},
+         0,
+         true,
+         {0, 0, 800, 600},
+         0,
+         true,
+         true,
+         "over the picture"},
+        {"full screen on the second display",
+         {{0, 0, 1280, 1000}, {1280, 0, 1920, 1080}},
+         1,
+         true,
+         {1280, 0, 1920, 1080},
+         0,
+         false,
+         false,
+         "beside the full-screen picture"},
+        {"full screen on the first of two",
+         {{0, 0, 1920, 1080}, {-1280, 0, 1280, 1000}},
+         0,
+         true,
+         {0, 0, 1920, 1080},
+         1,
+         false,
+         false,
+         "beside the full-screen picture"},
+        {"display unknown",
+         {{0, 0, 1920, 1050}},
+         -1,
+         false,
+         {0, 30, 800, 600},
+         0,
+         false,
+         false,
+         "beside the picture (right)"},
     };
     for (const Case& c : cases) {
         const ControlPlacement p =
@@ -406,7 +472,9 @@ std::vector<bool> inkAlone(const OverlayItem& item, int y0, int w, int h) {
                y0 + static_cast<int>(item.y * h + 0.5f), item.text.size(), Rgba{0, 0, 0, 0});
 }
 
-size_t count(const std::vector<bool>& lit) { return std::count(lit.begin(), lit.end(), true); }
+size_t count(const std::vector<bool>& lit) {
+    return std::count(lit.begin(), lit.end(), true);
+}
 
 }  // namespace
 

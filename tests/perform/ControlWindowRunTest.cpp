@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool haveVirtualDisplay() { return std::system("command -v xvfb-run > /dev/null 2>&1") == 0; }
+bool haveVirtualDisplay() {
+    return std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
+}
 
 // Runs `tork --data <runtime> --perform --windowed <arguments>` on a virtual 1920 x 1080 X display
 // with its own server; the exit status and everything the program printed.
@@ -23,8 +25,8 @@ int runOnVirtualDisplay(const std::string& arguments, std::string& output) {
     const std::string command =
         "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy timeout -s KILL 600 xvfb-run -a -s "
         "'-screen 0 1920x1080x24' '" +
-        std::string(TORK_EXECUTABLE) + "' --data '" + runtimeFolder() +
-        "' --perform --windowed " + arguments + " 2>&1";
+        std::string(TORK_EXECUTABLE) + "' --data '" + runtimeFolder() + "' --perform --windowed " +
+        arguments + " 2>&1";
     output.clear();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
@@ -115,7 +117,6 @@ TEST(ControlWindowRun, TheQuitChordEndsTheRunAndTheStartupLinesSayHow) {
     EXPECT_EQ(status, 0) << output;
     EXPECT_TRUE(fs::exists(folder + "/last.png"));
     EXPECT_NE(output.find("control window: none (no display)"), std::string::npos) << output;
-    EXPECT_NE(output.find("Ctrl+Shift+Delete quits (Escape does nothing here)"),
-              std::string::npos)
+    EXPECT_NE(output.find("Ctrl+Shift+Delete quits (Escape does nothing here)"), std::string::npos)
         << output;
 }

@@ -122,8 +122,7 @@ TEST(StatusStripKeys, ATakeAFailedSaveAndAMissingPresetShowInTheStrip) {
     const StatusState& stopped = seen.at(2440);
     EXPECT_EQ(stopped.take, StatusState::Take::None);
     ASSERT_FALSE(stopped.lines.empty());
-    EXPECT_EQ(stopped.lines[0].rfind("recording saved to demodata.prd", 0), 0u)
-        << stopped.lines[0];
+    EXPECT_EQ(stopped.lines[0].rfind("recording saved to demodata.prd", 0), 0u) << stopped.lines[0];
     EXPECT_EQ(stripTexts(stopped).find("REC"), std::string::npos);
 
     ASSERT_FALSE(seen.at(3040).lines.empty());
