@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "io/FileWrite.h"
-#include "platform/Messages.h"
 
 namespace {
 
@@ -110,8 +109,8 @@ bool decodePng(const std::string& path, PngRead& r) {
     if (r.complete) return true;
     delete[] r.pixels;
     r.pixels = nullptr;
-    platform::say("%s: refused: %s", path.c_str(),
-                  r.problem[0] != '\0' ? r.problem : "cannot decode the PNG file");
+    std::fprintf(stderr, "%s: refused: %s\n", path.c_str(),
+                 r.problem[0] != '\0' ? r.problem : "cannot decode the PNG file");
     return false;
 }
 
@@ -275,8 +274,8 @@ bool decodeJpeg(const std::string& path, int& width, int& height,
     width = r.width;
     height = r.height;
     if (r.tooLarge) {
-        platform::say("%s: refused: %d x %d pixels, more than the %lld a picture may have",
-                      path.c_str(), r.width, r.height, kMaxImagePixels);
+        std::fprintf(stderr, "%s: refused: %d x %d pixels, more than the %lld a picture may have\n",
+                     path.c_str(), r.width, r.height, kMaxImagePixels);
     }
     if (!r.ok) {
         delete[] r.bgr;

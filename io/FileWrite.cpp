@@ -1,6 +1,5 @@
 // Whole-file writes through a temporary file and a rename (see FileWrite.h).
 #include "io/FileWrite.h"
-#include "platform/Messages.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,8 +11,8 @@ bool makeParentFolders(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) {
-        platform::say("%s: cannot create folder: %s", parent.string().c_str(),
-                      ec.message().c_str());
+        std::fprintf(stderr, "%s: cannot create folder: %s\n", parent.string().c_str(),
+                     ec.message().c_str());
         return false;
     }
     return true;
@@ -24,7 +23,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) {
-        platform::say("%s: cannot open for writing", temp.c_str());
+        std::fprintf(stderr, "%s: cannot open for writing\n", temp.c_str());
         return false;
     }
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
@@ -32,7 +31,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
     ok = (std::fclose(f) == 0) && ok;
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
     if (!ok) {
-        platform::say("%s: write failed", path.c_str());
+        std::fprintf(stderr, "%s: write failed\n", path.c_str());
         std::remove(temp.c_str());
     }
     return ok;
@@ -41,7 +40,7 @@ bool writeFileAtomically(const std::string& path, const void* data, size_t size)
 bool writeEncoded(const std::string& path, bool encoded, const void* data, size_t size,
                   const std::string& error) {
     if (!encoded) {
-        platform::say("%s: %s", path.c_str(), error.c_str());
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
         return false;
     }
     return writeFileAtomically(path, data, size);

@@ -513,8 +513,9 @@ ControlWindow::~ControlWindow() {
 
 void ControlWindow::listenToMessages() {
     listening = true;
-    platform::setMessageListener(
-        [this](const std::string& line) { messages.add(latin1FromUtf8(line), platform::ticks()); });
+    platform::setMessageListener([log = messages](const std::string& line) {
+        log->add(latin1FromUtf8(line), platform::ticks());
+    });
 }
 
 bool ControlWindow::create(int w, int h) {
@@ -812,7 +813,7 @@ void ControlWindow::gatherStatus(const App& app, StatusState& st) const {
             st.midiInputs[i] = latin1FromUtf8(app.midi[i]->deviceName);
         }
     }
-    st.lines = messages.recent(platform::ticks(), kStatusLineMs, 2);
+    st.lines = messages->recent(platform::ticks(), kStatusLineMs, 2);
     st.helpKey = helpKeyLabel(keyNamer);
     st.helpOn = app.helpOn;
 }

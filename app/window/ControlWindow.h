@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -177,7 +178,9 @@ class ControlWindow {
     // MIDI input devices on the system; -1: unknown, count the MIDI inputs with a device open.
     int midiDeviceCount = -1;
     ControlPlacement placement;  // where create put the window
-    StatusLog messages;          // lines said to the user, for the strip
+    // Lines said to the user, for the strip; shared with the message listener, so a line said on
+    // another thread while this window goes away lands in a log that still exists.
+    std::shared_ptr<StatusLog> messages = std::make_shared<StatusLog>();
     // Key caps of the layout, read on the main thread: the help page (laid out again each time
     // the help is switched on, for the layout in use then) and the keys the pages name.
     KeyNamer keyNamer = layoutKeyNamer();

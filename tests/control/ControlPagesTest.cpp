@@ -562,3 +562,33 @@ TEST(ControlPagesDrawing, TheKeyHelpInTwoColumnsWithTheLayoutsCaps) {
             kStatusStripHeight + static_cast<int>(slots.y * kPageH + 0.5f), 1, black);
     EXPECT_GT(count(umlaut), 10u);  // the ö has a glyph
 }
+
+TEST(ControlPagesDrawing, TheOverlayIsDrawnAsBeforeAboveTheStrip) {
+    testWindow();
+    ControlView view;
+    view.page = ControlView::Page::Overlay;
+    view.overlay.currentBank = 3;
+    view.overlay.currentSet = 4;
+    view.overlay.presetExists[1] = true;
+    view.overlay.midiDeviceCount = 1;
+    view.overlay.midiNames[0] = "keys";
+    view.overlay.layers[0] = {true, false, "Slideshow"};
+    view.overlay.fps = 25;
+    view.status.helpKey = "^";
+    // The overlay alone, as it has always been drawn, at the bottom of the drawable.
+    drawOverlay(view.overlay, kW, kPageH);
+    const ScreenPixels alone = readScreen();
+    drawControlWindow(view, kW, kPageH);
+    snapshot("control_overlay_page");
+    const ScreenPixels page = readScreen();
+    // Row for row the same, moved up by the strip; the strip below it.
+    int differing = 0;
+    for (int y = 0; y < kPageH + ControlWindow::kTopStrip; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const Rgba a = alone.at(x, y), b = page.at(x, y + kStatusStripHeight);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_TRUE(near(page.at(kW - 2, 3), Rgba{26, 26, 31, 255})) << describe(page.at(kW - 2, 3));
+}
