@@ -62,7 +62,7 @@ void reportArchiveProblem(const std::string& problem) {
     static std::mutex mutex;
     static std::set<std::string> told;
     std::lock_guard<std::mutex> lock(mutex);
-    if (told.insert(problem).second) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (told.insert(problem).second) platform::sayLine(problem);
 }
 }  // namespace
 
@@ -400,7 +400,7 @@ double App::frameDone(std::chrono::steady_clock::time_point frameStart, int32_t 
 }
 
 void App::fail(const std::string& line) {
-    std::fprintf(stderr, "%s\n", line.c_str());
+    platform::sayLine(line);
     failed = true;
 }
 
@@ -468,7 +468,7 @@ bool App::writeEffectDefaults(const std::string& folder) {
         layer.effectIndex = e;
         const std::string path = folder + "/effect_" + std::to_string(e) + ".prs";
         if (!writeFileSafely(path, [&](DataFile& f) { return saveLayer(layer, f); })) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            platform::say("cannot write %s", path.c_str());
             return false;
         }
         const ParamBlock& block = layer.blocks[e];
@@ -483,7 +483,7 @@ bool App::writeEffectDefaults(const std::string& folder) {
             f.write(index.data(), index.size());
             return true;
         })) {
-        std::fprintf(stderr, "cannot write %s\n", indexPath.c_str());
+        platform::say("cannot write %s", indexPath.c_str());
         return false;
     }
     return true;
@@ -628,8 +628,7 @@ void App::finishRecording() {
             fail("recording interrupted: the " + std::to_string(frames) +
                  " frames drawn so far are in " + options.recordPath);
         } else {
-            std::fprintf(stderr, "recorded %d frames to %s\n", frames,
-                         options.recordPath.c_str());
+            platform::say("recorded %d frames to %s", frames, options.recordPath.c_str());
         }
     } else {
         fail("recording failed: " + recorder->error());

@@ -132,6 +132,8 @@ public:
     void stepMidiDevice(int input);       // Ctrl+Space (input 0), Shift+Space (input 1)
     void stepMainSourceMode();            // Tab
     void toggleOverlay();                 // the overlay key
+    void toggleHelp();                    // the help key: the key help in the control window
+    void quit();                          // the quit chord: the loop ends after this frame
     // Input gain: set outright (clamped as the keys clamp it), nudged by Page Up/Down held for
     // `dt` ms in `direction` (+1 up, -1 down), or calibrated so the latest peak reads 64.
     void setInputGain(double gain);
@@ -157,6 +159,9 @@ public:
     // Prints the audio capture devices, MIDI inputs and joysticks with the numbers the options
     // take; the exit status (0, also when there are none).
     static int listDevices();
+    // What the audio analyser listens to, for the performer's screen: the audio file's name,
+    // the capture device asked for, or "" when nothing is open.
+    std::string audioInputName() const;
 
     // Writes each registry entry's freshly described block as an effect preset
     // (DIR/effect_<index>.prs): the starting point for writing layer sets by hand.
@@ -193,6 +198,8 @@ public:
     // The overlay switch: atomic, as the design has the overlay thread poll it (here the main
     // thread reads it and publishes the overlay state under a lock).
     std::atomic<bool> debugOn{false};
+    // The key help switch, read like debugOn by the control window.
+    std::atomic<bool> helpOn{false};
     std::atomic<bool> ready{false};
     int fps = 0;
     int frameCount = 0;

@@ -105,6 +105,8 @@ class DemoTransport {
     void step(int32_t elapsed);
 
     State state() const { return state_; }
+    // Loop time at which the running recording or playback started.
+    int32_t originMs() const { return origin_; }
 
   private:
     DemoRecorder& recorder_;

@@ -9,6 +9,7 @@
 #include "app/App.h"
 #include "app/DemoRecorder.h"
 #include "app/command/RemoteControl.h"
+#include "app/window/ControlPages.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "engine/Layer.h"
@@ -93,6 +94,8 @@ void App::handleLoopKeys(int32_t dt) {
     }
 
     if (keys.takePressed(VK_OEM_2)) toggleOverlay();
+    if (keys.takePressed(kHelpKey)) toggleHelp();
+    if (ctrl && shift && keys.takePressed(kQuitKey)) quit();
 }
 
 void App::interactiveLoop() {

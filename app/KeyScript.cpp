@@ -48,6 +48,7 @@ const NamedKey kNamedKeys[] = {
     {".", VK_OEM_PERIOD},     {"period", VK_OEM_PERIOD}, {"-", VK_OEM_MINUS},
     {"minus", VK_OEM_MINUS},  {"plus", VK_OEM_PLUS},    {"\xc3\x96", VK_OEM_3},  // Ö
     {"\xc3\xb6", VK_OEM_3},   {"<", VK_OEM_102},        {"*", VK_OEM_2},
+    {"`", VK_OEM_5},  // the key left of 1: the key help
     {"'", VK_OEM_2},          {"oem1", VK_OEM_1},       {"oem2", VK_OEM_2},
     {"oem3", VK_OEM_3},       {"oem4", VK_OEM_4},       {"oem5", VK_OEM_5},
     {"oem6", VK_OEM_6},       {"oem7", VK_OEM_7},       {"oem102", VK_OEM_102},

@@ -198,6 +198,12 @@ void App::traceSources(int32_t t) {
     std::fflush(f);
 }
 
+std::string App::audioInputName() const {
+    if (liveFeeds && liveFeeds->audioFileOpen) return liveFeeds->audioFileName;
+    if (audio != nullptr && audio->capturing()) return "capture " + options.audioIn;
+    return "";
+}
+
 int App::listDevices() {
     std::printf("audio capture devices (--audio-in N):\n");
     const std::vector<CaptureDevice> capture = AudioAnalyzer::captureDevices();

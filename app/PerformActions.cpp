@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/DemoRecorder.h"
 #include "app/window/ControlWindow.h"
+#include "app/window/RenderWindow.h"
 #include "engine/Layer.h"
 #include "input/AudioAnalyzer.h"
 #include "input/MidiInput.h"
@@ -16,6 +17,7 @@
 namespace {
 bool validLayer(int index) { return index >= 0 && index < 8; }
 bool validPreset(int f) { return f >= 0 && f < 8; }
+const char* sideName(int side) { return side == 0 ? "left" : "right"; }
 }  // namespace
 
 void App::selectLayer(int index) {
@@ -53,9 +55,12 @@ void App::loadSet(int f) {
     cuts.cue([this, side, f] {
         if (presets.loadSide(side, f)) {
             lastLoaded = {currentBank, currentSet, f};
+            platform::say("loaded bank %d set %d F%d into the %s side", currentBank, currentSet,
+                          f + 1, sideName(side));
         } else {
             const std::string path = presets.presetPath(side, currentBank, currentSet, f);
-            platform::say("cannot load %s: %s", path.c_str(), readProblem(path).c_str());
+            platform::say("F%d: no preset here (%s: %s)", f + 1, path.c_str(),
+                          readProblem(path).c_str());
         }
     });
 }
@@ -65,7 +70,10 @@ void App::saveSet(int f) {
     const int side = currentLayer / 4;
     // A full or read-only presets folder: one line, the previous file stays and the performance
     // goes on.
-    if (!presets.saveSide(side, f)) {
+    if (presets.saveSide(side, f)) {
+        platform::say("saved bank %d set %d F%d (the %s side)", currentBank, currentSet, f + 1,
+                      sideName(side));
+    } else {
         platform::say("cannot write %s: the preset is not saved (%s)",
                       presets.presetPath(side, currentBank, currentSet, f).c_str(),
                       writeProblem().c_str());
@@ -76,7 +84,11 @@ void App::saveSet(int f) {
 
 void App::undoSet() {
     // The undo slot goes back into the side whose load it holds, whichever side is current.
-    presets.undoSide(currentLayer / 4);
+    if (presets.undoSide(currentLayer / 4)) {
+        platform::say("undo: the layers the last load replaced are back");
+    } else {
+        platform::say("undo: nothing to undo");
+    }
 }
 
 void App::stepMidiDevice(int input) {
@@ -98,6 +110,12 @@ void App::stepMainSourceMode() {
 }
 
 void App::toggleOverlay() { debugOn = !debugOn; }
+
+void App::toggleHelp() { helpOn = !helpOn; }
+
+void App::quit() {
+    if (window != nullptr) window->quitRequested = 1;
+}
 
 void App::setInputGain(double gain) {
     if (audio == nullptr) return;

@@ -12,6 +12,7 @@
 #include "engine/PresetRecords.h"
 #include "io/DataFile.h"
 #include "io/UserFolder.h"
+#include "platform/Messages.h"
 
 const char* const PresetLibrary::kUndoPath = "presets/undo.prl";
 

@@ -12,6 +12,7 @@
 #include "app/OptionValues.h"
 #include "app/OwnShow.h"
 #include "app/command/RemoteControl.h"
+#include "app/window/ControlPages.h"
 #include "app/window/ControlWindow.h"
 #include "app/window/RenderWindow.h"
 #include "app/VideoRecorder.h"
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
     if (!keysFile.empty()) {
         std::string error;
         if (!loadKeyScript(keysFile, keyScript, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            platform::sayLine(error);
             return 2;
         }
     }
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
         perform = true;
     }
     if (!keysFile.empty() && !perform) {
-        std::fprintf(stderr, "--keys plays its keys into the performance mode: add --perform\n");
+        platform::say("--keys plays its keys into the performance mode: add --perform");
         return 2;
     }
 
@@ -298,15 +299,14 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::current_path(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "cannot use data folder %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        platform::say("cannot use data folder %s: %s", folder.c_str(), ec.message().c_str());
         return 1;
     }
     // Every run reads the shaders first: a folder without them is no runtime folder (a wrong
     // --data), said in one line rather than as a cascade of missing files.
     if (!std::filesystem::is_regular_file(kRuntimeMarker, ec)) {
-        std::fprintf(stderr, "cannot use data folder %s: it holds no %s (not a runtime folder)\n",
-                     folder.c_str(), kRuntimeMarker);
+        platform::say("cannot use data folder %s: it holds no %s (not a runtime folder)",
+                      folder.c_str(), kRuntimeMarker);
         return 1;
     }
     platform::log("data folder: %s", folder.c_str());
@@ -319,9 +319,9 @@ int main(int argc, char** argv) {
     if (!platform::hasDisplay() && record.empty() && screenshot.empty() && frames == 0 &&
         describeFolder.empty()) {
         // Nothing would ever be seen, and nothing would end the show.
-        std::fprintf(stderr,
-                     "no display: nothing can be seen; record the show with --record FILE.mp4 "
-                     "(or give --screenshot FILE or --frames N)\n");
+        platform::say(
+            "no display: nothing can be seen; record the show with --record FILE.mp4 "
+            "(or give --screenshot FILE or --frames N)");
         platform::shutdown();
         return 1;
     }
@@ -354,13 +354,16 @@ int main(int argc, char** argv) {
 
     hostWindow->create();
     if (!theRenderWindow->create(hostWindow, 800, 600, windowed ? 0 : 1)) {
-        std::fprintf(stderr, "cannot create the render window\n");
+        platform::say("cannot create the render window");
         return 1;
     }
     hostWindow->renderWindow = theRenderWindow;
     buildRasterFont();
     // The performer's control window: only in the performance mode, and only where there is a
     // display to show it on (not off-screen, not while recording or describing effects).
+    std::string controlWhere = !record.empty() && !recordLive ? "recording off-screen"
+                               : !platform::hasDisplay()         ? "no display"
+                                                                 : "it could not be opened";
     if (perform && describeFolder.empty() && (record.empty() || recordLive) &&
         platform::hasDisplay()) {
         controlWindow = new ControlWindow(theRenderWindow);
@@ -370,11 +373,22 @@ int main(int argc, char** argv) {
                 static_cast<int>(MidiInput::deviceNames(midiError).size());
         }
         if (controlWindow->create(800, 600)) {
+            // Every line said from now on shows in its status strip too.
+            controlWindow->listenToMessages();
             controlWindow->startThread();
+            const ControlPlacement& at = controlWindow->placement;
+            controlWhere =
+                at.where + ", at (" + std::to_string(at.x) + ", " + std::to_string(at.y) + ")";
         } else {
-            std::fprintf(stderr, "cannot open the control window\n");
+            platform::say("cannot open the control window");
             delete controlWindow;
             controlWindow = nullptr;
+        }
+    }
+    if (describeFolder.empty()) {
+        for (const std::string& line :
+             startupLines(perform, controlWindow != nullptr, controlWhere, layoutKeyNamer())) {
+            platform::sayLine(line);
         }
     }
     app->init(hostWindow, theRenderWindow, controlWindow);

@@ -10,9 +10,10 @@
 #include <mutex>
 #include <system_error>
 
-#include "gl/GlHost.h"
 #include "engine/Effect.h"
+#include "gl/GlHost.h"
 #include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 
 std::atomic<bool> loaderJobsReady{false};
@@ -97,7 +98,7 @@ LoaderJob* startLoaderJob(EffectLoader* target, int32_t a, int32_t b, int32_t c)
         try {
             job->thread = threadStarter.load()(job);
         } catch (const std::system_error& error) {
-            std::fprintf(stderr, "cannot start a loader thread: %s\n", error.what());
+            platform::say("cannot start a loader thread: %s", error.what());
             return nullptr;
         }
         job->index = jobCount;

@@ -9,6 +9,7 @@
 
 #include "gl/GlHost.h"
 #include "io/DataFile.h"
+#include "platform/Messages.h"
 
 std::string ob3LoadError(const std::string& path) {
     return path + " cannot load 3dobject";
@@ -36,7 +37,7 @@ void reportFatal(const std::string& text) {
     if (theGlHost) {
         theGlHost->reportError(text);
     } else {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        platform::sayLine(text);
     }
 }
 
@@ -84,13 +85,13 @@ bool Ob3Mesh::read(const std::string& path, Format format) {
     const bool ok = format == Format::kOb3 ? parseOb3(bytes.data(), bytes.size(), parsed, error)
                                            : parseLwd(bytes.data(), bytes.size(), parsed, error);
     if (!ok) {
-        std::fprintf(stderr, "%s: refused: %s\n", path.c_str(), error.c_str());
+        platform::say("%s: refused: %s", path.c_str(), error.c_str());
         reportFatal(fatal);
         return false;
     }
     if (parsed.droppedFaces > 0) {
-        std::fprintf(stderr, "%s: %d faces with a vertex index outside 0..%d dropped\n",
-                     path.c_str(), parsed.droppedFaces, parsed.vertexCount - 1);
+        platform::say("%s: %d faces with a vertex index outside 0..%d dropped", path.c_str(),
+                      parsed.droppedFaces, parsed.vertexCount - 1);
     }
     assign(std::move(parsed));
     return true;

@@ -11,12 +11,13 @@
 #include <cstring>
 
 #include "gl/GlHost.h"
+#include "platform/Messages.h"
 
 void reportMediaError(const std::string& text) {
     if (theGlHost != nullptr) {
         theGlHost->reportError(text);
     } else {
-        std::fprintf(stderr, "Error: %s\n", text.c_str());
+        platform::say("Error: %s", text.c_str());
     }
 }
 

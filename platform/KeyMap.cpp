@@ -4,6 +4,7 @@
 // every keyboard (the key right of "." is VK_OEM_MINUS, the key right of L is VK_OEM_3).
 #include "platform/KeyMap.h"
 
+#include <SDL_keyboard.h>
 #include <SDL_scancode.h>
 
 #include "platform/VirtualKeys.h"
@@ -62,6 +63,20 @@ int virtualKeyFromScancode(int sc) {
         case SDL_SCANCODE_RALT: return VK_MENU;
         default: return 0;
     }
+}
+
+std::string keyCapName(int vk) {
+    if (vk <= 0) return "";
+    // The first position that gives `vk`: the ANSI backslash before the ISO hash key (both the
+    // overlay key), the main Enter before the keypad's, the left modifiers before the right.
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        if (virtualKeyFromScancode(sc) != vk) continue;
+        const SDL_Scancode code = static_cast<SDL_Scancode>(sc);
+        const char* name = SDL_GetKeyName(SDL_GetKeyFromScancode(code));
+        if (name == nullptr || name[0] == '\0') name = SDL_GetScancodeName(code);
+        return name != nullptr ? name : "";
+    }
+    return "";
 }
 
 }  // namespace platform

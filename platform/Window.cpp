@@ -142,6 +142,34 @@ bool Window::setFullscreen(bool on, int display) {
     return SDL_SetWindowFullscreen(sdl(handle_), 0) == 0;
 }
 
+bool Window::fullscreen() const {
+    return handle_ != nullptr &&
+           (SDL_GetWindowFlags(sdl(handle_)) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+int Window::display() const {
+    return handle_ != nullptr ? SDL_GetWindowDisplayIndex(sdl(handle_)) : -1;
+}
+
+void Window::frameSize(int& top, int& left, int& bottom, int& right) const {
+    top = left = bottom = right = 0;
+    if (handle_ == nullptr ||
+        SDL_GetWindowBordersSize(sdl(handle_), &top, &left, &bottom, &right) != 0) {
+        top = left = bottom = right = 0;
+    }
+}
+
+std::vector<DisplayArea> displayAreas() {
+    std::vector<DisplayArea> areas;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) break;
+        areas.push_back({r.x, r.y, r.w, r.h});
+    }
+    return areas;
+}
+
 int fullscreenDisplay() {
     SDL_Rect primary;
     if (SDL_GetDisplayBounds(0, &primary) != 0) return 0;

@@ -3,6 +3,7 @@
 // GlContext::makeCurrent/release, which loader threads use on their own hidden window.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -41,11 +42,25 @@ public:
 
     // Desktop full screen on `display` (see fullscreenDisplay), or back to windowed.
     bool setFullscreen(bool on, int display);
+    bool fullscreen() const;
+    // The display the window's centre is on; -1 when the system does not say.
+    int display() const;
+    // Sizes of the frame the window manager puts around the window (title bar on top); all 0
+    // when there is none or the system does not say.
+    void frameSize(int& top, int& left, int& bottom, int& right) const;
 
-private:
+  private:
     void* handle_ = nullptr;
     uint32_t id_ = 0;
 };
+
+// A rectangle of the desktop in pixels.
+struct DisplayArea {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+// The part of each display windows may use (without panels and docks), in desktop coordinates,
+// by display index; empty when the system says nothing.
+std::vector<DisplayArea> displayAreas();
 
 // The display a full-screen window goes to: a second display lying to the right of the
 // primary one when there is one, else the primary display (0).

@@ -14,6 +14,7 @@ packages=(
   libzip-dev libfreetype-dev libfontconfig-dev fonts-liberation
   libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   liblo-dev libcivetweb-dev nlohmann-json3-dev
+  xvfb xauth  # a virtual X display: the control window's run test
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // The control window and its status overlay: number formats, the overlay's elements, their
-// drawing, the window with its shared context, its event pump and the overlay thread.
+// drawing, the window's placement, the window with its shared context, its event pump and the
+// drawing thread.
 #include "app/window/ControlWindow.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdio>
 
 #include "app/App.h"
+#include "app/DemoRecorder.h"
+#include "app/window/ControlGlyphs.h"
 #include "app/window/RenderWindow.h"
 #include "engine/EffectRegistry.h"
 #include "engine/Layer.h"
@@ -17,6 +20,8 @@
 #include "input/MidiInput.h"
 #include "input/VideoCapture.h"
 #include "io/UserFolder.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
 #include "platform/Platform.h"
 
 // ---- Number formats and labels ------------------------------------------------------------
@@ -213,10 +218,6 @@ std::vector<OverlayItem> overlayItems(const OverlayState& st) {
 
 namespace {
 
-// The key label right of L, which the raster font does not hold: an O with two dots.
-const unsigned char kGlyphOWithDots[13] = {0x00, 0x00, 0x1C, 0x22, 0x41, 0x41, 0x41,
-                                           0x41, 0x22, 0x1C, 0x00, 0x22, 0x00};
-
 // Unit square over the viewport with y = 0 at the top; flat, untextured, opaque.
 void boxState() {
     glMatrixMode(GL_PROJECTION);
@@ -297,8 +298,8 @@ void endTexts() {
 }
 
 // Expects beginTexts().
-void textAt(const std::string& text, float x, float y, float c) {
-    glColor4f(c, c, c, c);
+void textAt(const std::string& text, float x, float y, float c, const float (&rgb)[3]) {
+    glColor4f(rgb[0] * c, rgb[1] * c, rgb[2] * c, c);
     glRasterPos2f(x, y);
     drawRasterText(text);
 }
@@ -310,7 +311,8 @@ void drawRasterText(const std::string& text) {
     glPushAttrib(GL_LIST_BIT);
     glListBase(rasterFontBase);
     // Bytes without a glyph would call display lists beyond the font's 128: they are skipped, and
-    // the key label right of L is drawn from its own bitmap.
+    // the Latin-1 letters and signs (the key label right of L among them) are drawn from their
+    // own bitmaps.
     std::string run;
     auto flush = [&run] {
         if (run.empty()) return;
@@ -320,11 +322,11 @@ void drawRasterText(const std::string& text) {
     for (unsigned char c : text) {
         if (c >= 32 && c <= 126) {
             run += static_cast<char>(c);
-        } else if (c == 0xD6) {
+        } else if (const unsigned char* glyph = latin1Glyph(c)) {
             flush();
             glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glBitmap(8, 13, 0.0f, 2.0f, 9.0f, 0.0f, kGlyphOWithDots);
+            glBitmap(8, 13, 0.0f, 2.0f, 9.0f, 0.0f, glyph);
             glPopClientAttrib();
         }
     }
@@ -334,21 +336,40 @@ void drawRasterText(const std::string& text) {
 
 void drawText(const std::string& text, float x, float y, float c) {
     beginTexts();
-    textAt(text, x, y, c);
+    const float white[3] = {1, 1, 1};
+    textAt(text, x, y, c, white);
     endTexts();
 }
 
-void drawOverlay(const OverlayState& state, int w, int h) {
-    glViewport(0, 0, std::max(w, 1), std::max(h, 1));
+namespace {
+
+// The state every page starts from: no program, texture unit 0, no scissor, depth writes on.
+void beginPage() {
     if (gl.glUseProgramObjectARB) gl.glUseProgramObjectARB(0);
     if (gl.glActiveTextureARB) gl.glActiveTextureARB(GL_TEXTURE0_ARB);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+}
+
+void clearDrawable() {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+}  // namespace
+
+void drawOverlay(const OverlayState& state, int w, int h) {
+    beginPage();
+    glViewport(0, 0, std::max(w, 1), std::max(h, 1));
+    clearDrawable();
+    drawItems(overlayItems(state), 0, 0, w, h);
+}
+
+void drawItems(const std::vector<OverlayItem>& items, int x, int y, int w, int h) {
+    beginPage();
+    glViewport(x, y, std::max(w, 1), std::max(h, 1));
     // Items in their order; a run of bars or of texts shares one state set-up, so that the
     // software renderer can batch them.
-    const std::vector<OverlayItem> items = overlayItems(state);
     for (size_t i = 0; i < items.size();) {
         const OverlayItem::Kind kind = items[i].kind;
         size_t end = i;
@@ -361,10 +382,20 @@ void drawOverlay(const OverlayState& state, int w, int h) {
                 boxState();
                 for (; i < end; ++i) drawBar(items[i]);
                 break;
+            case OverlayItem::Kind::Fill:
+                boxState();
+                for (; i < end; ++i) {
+                    const OverlayItem& f = items[i];
+                    glColor3f(f.rgb[0], f.rgb[1], f.rgb[2]);
+                    glRectf(f.x, f.y, f.x + f.w, f.y + f.h);
+                }
+                break;
             case OverlayItem::Kind::Text:
                 beginTexts();
-                for (; i < end; ++i)
-                    textAt(items[i].text, items[i].x, items[i].y, items[i].brightness);
+                for (; i < end; ++i) {
+                    textAt(items[i].text, items[i].x, items[i].y, items[i].brightness,
+                           items[i].rgb);
+                }
                 endTexts();
                 break;
         }
@@ -373,31 +404,150 @@ void drawOverlay(const OverlayState& state, int w, int h) {
     glDepthMask(GL_TRUE);
 }
 
+void drawControlWindow(const ControlView& view, int w, int h) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    beginPage();
+    glViewport(0, 0, w, kStatusStripHeight + h + ControlWindow::kTopStrip);
+    clearDrawable();
+    switch (view.page) {
+        case ControlView::Page::Overlay:
+            drawItems(overlayItems(view.overlay), 0, kStatusStripHeight, w, h);
+            break;
+        case ControlView::Page::Help:
+            drawItems(view.helpItems, 0, kStatusStripHeight, w, h);
+            break;
+        case ControlView::Page::Off:
+            drawItems(overlayOffItems(view.overlayKey, view.helpKey, w, h), 0, kStatusStripHeight,
+                      w, h);
+            break;
+    }
+    drawItems(statusStripItems(view.status, w), 0, 0, w, kStatusStripHeight);
+}
+
+// ---- Placement ----------------------------------------------------------------------------
+
+ControlPlacement placeControlWindow(const std::vector<platform::DisplayArea>& displays,
+                                    int pictureDisplay, bool pictureFullscreen,
+                                    const platform::DisplayArea& picture, int w, int h,
+                                    const FrameAllowance& frame) {
+    ControlPlacement p;
+    p.w = std::max(w, 1);
+    p.h = std::max(h, 1);
+    if (displays.empty()) {
+        p.where = "at (820, 50)";
+        return p;
+    }
+    const int count = static_cast<int>(displays.size());
+    if (pictureDisplay < 0 || pictureDisplay >= count) pictureDisplay = 0;
+    constexpr int kGap = 12;
+
+    // A full-screen picture leaves its display to itself when there is another one.
+    p.display = pictureDisplay;
+    if (pictureFullscreen) {
+        for (int i = 0; i < count; ++i) {
+            if (i != pictureDisplay) {
+                p.display = i;
+                break;
+            }
+        }
+    }
+    const platform::DisplayArea& u = displays[p.display];
+    // The client area that fits on the display with its frame.
+    p.w = std::max(1, std::min(p.w, u.w - frame.left - frame.right));
+    p.h = std::max(1, std::min(p.h, u.h - frame.top - frame.bottom));
+    const int minX = u.x + frame.left, maxX = u.x + u.w - frame.right - p.w;
+    const int minY = u.y + frame.top, maxY = u.y + u.h - frame.bottom - p.h;
+    auto clampX = [&](int x) { return std::max(minX, std::min(x, maxX)); };
+    auto clampY = [&](int y) { return std::max(minY, std::min(y, maxY)); };
+    const std::string onDisplay = " on display " + std::to_string(p.display + 1);
+
+    if (p.display != pictureDisplay) {
+        p.x = minX + kGap < maxX ? minX + kGap : minX;
+        p.y = clampY(u.y + frame.top + kGap);
+        p.where = "beside the full-screen picture" + onDisplay;
+        return p;
+    }
+    if (!pictureFullscreen) {
+        // Right of the picture, left of it, below it: the first that holds the whole window.
+        const int right = picture.x + picture.w + frame.right + kGap + frame.left;
+        const int left = picture.x - frame.left - kGap - frame.right - p.w;
+        const int below = picture.y + picture.h + frame.bottom + kGap + frame.top;
+        if (right <= maxX) {
+            p.x = right;
+            p.y = clampY(picture.y);
+            p.where = "beside the picture (right)" + onDisplay;
+            return p;
+        }
+        if (left >= minX) {
+            p.x = left;
+            p.y = clampY(picture.y);
+            p.where = "beside the picture (left)" + onDisplay;
+            return p;
+        }
+        if (below <= maxY) {
+            p.x = clampX(picture.x);
+            p.y = below;
+            p.where = "below the picture" + onDisplay;
+            return p;
+        }
+    }
+    // No room beside the picture: at the display's top right corner, kept above the picture.
+    p.x = maxX;
+    p.y = minY;
+    p.topmost = true;
+    p.where = "over the picture's top right corner, kept on top" + onDisplay;
+    return p;
+}
+
 // ---- The window ---------------------------------------------------------------------------
 
 ControlWindow::ControlWindow(RenderWindow* window) : renderWindow(window) {}
 
 ControlWindow::~ControlWindow() {
+    if (listening) platform::setMessageListener({});
     stopThread();
     active = false;
     context.destroy();
     hwnd.destroy();
 }
 
+void ControlWindow::listenToMessages() {
+    listening = true;
+    platform::setMessageListener([log = messages](const std::string& line) {
+        log->add(latin1FromUtf8(line), platform::ticks());
+    });
+}
+
 bool ControlWindow::create(int w, int h) {
     active = false;
     requestedWidth = w;
     requestedHeight = h;
-    width = std::max(w, 1);
-    height = std::max(h, 1);
+    // Beside or above the picture, wholly on a display; the strips above and below the overlay
+    // are part of the window, so a smaller display takes its rows from the overlay.
+    const int strips = kTopStrip + kStatusStripHeight;
+    platform::DisplayArea picture;
+    int pictureDisplay = 0;
+    bool pictureFullscreen = false;
+    if (renderWindow != nullptr && renderWindow->hwnd.valid()) {
+        renderWindow->hwnd.position(picture.x, picture.y);
+        renderWindow->hwnd.size(picture.w, picture.h);
+        pictureDisplay = renderWindow->hwnd.display();
+        pictureFullscreen = renderWindow->hwnd.fullscreen();
+    }
+    placement = placeControlWindow(platform::displayAreas(), pictureDisplay, pictureFullscreen,
+                                   picture, std::max(w, 1), std::max(h, 1) + strips);
+    width = placement.w;
+    height = std::max(placement.h - strips, 1);
     platform::setGlAttributes();
-    if (!hwnd.create("kelderan visuals", 820, 50, width, height + kTopStrip,
-                     platform::kWindowOpenGl | platform::kWindowResizable)) {
+    unsigned flags = platform::kWindowOpenGl | platform::kWindowResizable;
+    if (placement.topmost) flags |= platform::kWindowTopmost;
+    if (!hwnd.create("kelderan visuals", placement.x, placement.y, width, height + strips, flags)) {
         return false;
     }
     // The new context shares with the render context, so that must be current while it is
     // made; creating it makes it current here, and it is handed back to the render window
-    // afterwards: from then on only the overlay thread uses it.
+    // afterwards: from then on only the drawing thread uses it.
     if (renderWindow != nullptr) renderWindow->makeCurrent();
     if (!context.create(hwnd, renderWindow != nullptr && renderWindow->renderContext.valid())) {
         if (renderWindow != nullptr) renderWindow->makeCurrent();
@@ -426,6 +576,7 @@ bool ControlWindow::create(int w, int h) {
 void ControlWindow::startThread() {
     if (thread.joinable() || !context.valid()) return;
     refreshCount = 0;
+    pagesDrawn = 0;
     stop = false;
     thread = std::thread(&ControlWindow::threadLoop, this);
 }
@@ -440,17 +591,21 @@ void ControlWindow::stopThread() {
 }
 
 void ControlWindow::threadLoop() {
-    OverlayState state;
+    ControlView view;
     while (!stop.load(std::memory_order_relaxed)) {
-        bool on = false;
+        bool any = false;
         {
             std::lock_guard<std::mutex> lock(stateMutex);
-            on = overlayOn;
-            if (on) state = published;
+            any = publishedOnce;
+            if (any) view = published;
         }
-        if (on) {
-            redraw(state);
-            refreshCount.fetch_add(1, std::memory_order_relaxed);
+        // The strip is drawn on every page; the overlay only while it is switched on.
+        if (any) {
+            redraw(view);
+            pagesDrawn.fetch_add(1, std::memory_order_relaxed);
+            if (view.page == ControlView::Page::Overlay) {
+                refreshCount.fetch_add(1, std::memory_order_relaxed);
+            }
         }
         std::unique_lock<std::mutex> lock(stopMutex);
         stopSignal.wait_for(lock, std::chrono::milliseconds(100),
@@ -459,18 +614,23 @@ void ControlWindow::threadLoop() {
     platform::GlContext::release();
 }
 
-void ControlWindow::redraw(const OverlayState& state) {
+void ControlWindow::redraw(const ControlView& view) {
     if (!context.makeCurrent(hwnd)) {
         stop = true;
         active = false;
         platform::showErrorBox("Error", "cannot activate glrc");
         return;
     }
-    drawOverlay(state, width.load(std::memory_order_relaxed),
-                height.load(std::memory_order_relaxed));
+    drawControlWindow(view, width.load(std::memory_order_relaxed),
+                      height.load(std::memory_order_relaxed));
     glFinish();
     glFlush();
     platform::swapWindow(hwnd);
+}
+
+ControlView ControlWindow::publishedView() {
+    std::lock_guard<std::mutex> lock(stateMutex);
+    return published;
 }
 
 void ControlWindow::pumpMessages() {
@@ -487,7 +647,7 @@ void ControlWindow::pumpMessages() {
                 break;
             case Type::Resize:
                 width = std::max(event.width, 1);
-                height = std::max(event.height - kTopStrip, 1);
+                height = std::max(event.height - kTopStrip - kStatusStripHeight, 1);
                 break;
             default:
                 break;
@@ -499,17 +659,30 @@ void ControlWindow::pumpMessages() {
     if (app.currentBank != scannedBank || app.currentSet != scannedSet || side != scannedSide) {
         scanPresets(app.currentBank, side, app.currentSet);
     }
-    const bool on = app.debugOn;
-    if (on) {
-        OverlayState state;
-        gatherState(app, state);
-        std::lock_guard<std::mutex> lock(stateMutex);
-        published = std::move(state);
-        overlayOn = true;
+    ControlView view;
+    if (app.helpOn) {
+        // Laid out once per switch-on, with the caps of the layout in use at that moment.
+        if (!helpShown) {
+            helpItems = helpPageItems(keyHelp(keyNamer), helpKeyLabel(keyNamer), width, height);
+            helpShown = true;
+        }
+        view.page = ControlView::Page::Help;
+        view.helpItems = helpItems;
     } else {
-        std::lock_guard<std::mutex> lock(stateMutex);
-        overlayOn = false;
+        helpShown = false;
+        if (app.debugOn) {
+            view.page = ControlView::Page::Overlay;
+            gatherState(app, view.overlay);
+        } else {
+            view.page = ControlView::Page::Off;
+            view.overlayKey = latin1FromUtf8(keyNamer ? keyNamer(VK_OEM_2) : "");
+            view.helpKey = helpKeyLabel(keyNamer);
+        }
     }
+    gatherStatus(app, view.status);
+    std::lock_guard<std::mutex> lock(stateMutex);
+    published = std::move(view);
+    publishedOnce = true;
 }
 
 void ControlWindow::presetSaved(int f) {
@@ -605,4 +778,41 @@ void ControlWindow::gatherState(const App& app, OverlayState& st) const {
     st.mainSourceMode = app.mainSourceMode;
     st.fps = app.fps;
     st.frames = app.frameCount;
+}
+
+void ControlWindow::gatherStatus(const App& app, StatusState& st) const {
+    if (app.transport != nullptr) {
+        switch (app.transport->state()) {
+            case DemoTransport::State::Recording:
+                st.take = StatusState::Take::Recording;
+                break;
+            case DemoTransport::State::Playing:
+                st.take = StatusState::Take::Playing;
+                break;
+            case DemoTransport::State::Idle:
+                break;
+        }
+        st.takeMs = app.loopElapsedMs - app.transport->originMs();
+    }
+    const Layer* current =
+        app.currentLayer >= 0 && app.currentLayer < 8 ? app.layers[app.currentLayer] : nullptr;
+    if (const Effect* effect = shownEffect(current)) {
+        (void)effect;
+        const ParamBlock& block = current->blocks[current->effectIndex];
+        st.learnArmed = block.learn && block.hasSelection();
+        st.learnSlot = block.selected;
+    }
+    st.currentBank = app.currentBank;
+    st.currentSet = app.currentSet;
+    st.currentLayer = app.currentLayer;
+    st.audioInput = latin1FromUtf8(app.audioInputName());
+    if (app.audio != nullptr) st.audioLevel = app.audio->total / 200.0;
+    for (int i = 0; i < 2; ++i) {
+        if (app.midi[i] != nullptr && app.midi[i]->isOpen()) {
+            st.midiInputs[i] = latin1FromUtf8(app.midi[i]->deviceName);
+        }
+    }
+    st.lines = messages->recent(platform::ticks(), kStatusLineMs, 2);
+    st.helpKey = helpKeyLabel(keyNamer);
+    st.helpOn = app.helpOn;
 }

@@ -1,15 +1,18 @@
-// ControlWindow: the performer's second window, "kelderan visuals", and its status overlay. The
-// window, its event pump and the overlay state it publishes belong to the main thread; the
-// window's GL context (sharing textures and display lists with the render context) belongs to
-// the overlay thread, which redraws ten times a second while the App's `debugOn` is set.
+// ControlWindow: the performer's second window, "kelderan visuals": its status overlay, the key
+// help and the status strip under them. The window, its event pump and the state it publishes
+// belong to the main thread; the window's GL context (sharing textures and display lists with
+// the render context) belongs to the drawing thread, which redraws ten times a second.
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/window/ControlItems.h"
+#include "app/window/ControlPages.h"
 #include "engine/ParamBlock.h"
 #include "platform/Window.h"
 
@@ -47,20 +50,6 @@ struct OverlayState {
     float bands[32] = {};
 };
 
-// One drawing step of the overlay, in the unit square of the overlay's viewport. Boxes (thumbnails
-// and bars) have y = 0 at the top; texts have y = 0 at the bottom.
-struct OverlayItem {
-    enum class Kind { Thumb, Bar, Text };
-    Kind kind = Kind::Text;
-    float x = 0, y = 0;
-    float w = 0, h = 0;        // Thumb: the rectangle's size; Bar: w is the width
-    float fill = 0, back = 0;  // Bar: heights of the fill and of the background above the base y
-    bool lit = false;          // Bar: red instead of grey
-    unsigned texture = 0;      // Thumb
-    float brightness = 1;      // Text
-    std::string text;          // Text (Latin-1 bytes)
-};
-
 // Numbers as the overlay writes them: integers in decimal; reals with two decimals, truncated
 // (3.9 shows "3.90", -0.25 "-0.25", -1.5 "-1.50").
 std::string overlayInt(long long value);
@@ -80,13 +69,54 @@ std::vector<OverlayItem> overlayItems(const OverlayState& state);
 // drawable should be a strip taller than h (ControlWindow::kTopStrip). Leaves texturing, depth
 // test, culling and blending off, modelview as the matrix mode.
 void drawOverlay(const OverlayState& state, int w, int h);
+// Draws `items` over the viewport (x, y, w, h) of the drawable without clearing it; the same
+// state afterwards as drawOverlay.
+void drawItems(const std::vector<OverlayItem>& items, int x, int y, int w, int h);
 
-// Raster-font text (bytes 32..126, and the Latin-1 key label right of L) at the current raster
-// position; other bytes are skipped.
+// Raster-font text (bytes 32..126, and the Latin-1 letters and signs of ControlGlyphs) at the
+// current raster position; other bytes are skipped.
 void drawRasterText(const std::string& text);
 // `text` at (x, y) of the viewport's unit square (y = 0 at the bottom) in grey level c; leaves
 // blending and fog off and the matrix mode at modelview.
 void drawText(const std::string& text, float x, float y, float c);
+
+// Where the control window goes: the window's client rectangle, whether it is kept above other
+// windows, and a few words saying where it is for the start-up line.
+struct ControlPlacement {
+    int x = 820, y = 50;
+    int w = 0, h = 0;  // the window's client size, at most the requested one
+    int display = 0;
+    bool topmost = false;
+    std::string where;
+};
+// The frame a window manager puts around a window, allowed for when placing (title bar on top).
+struct FrameAllowance {
+    int top = 30, left = 2, bottom = 2, right = 2;
+};
+// Places a control window of client size w x h wholly on a display: on another display than a
+// full-screen picture when there is one; else beside the windowed picture (right, then left, then
+// below) where it fits; else at the top right of the picture's display, kept on top. `displays`
+// are the usable areas (empty: the design's (820, 50)); `picture` the render window's client
+// rectangle on display `pictureDisplay`. Shrinks the window to a display smaller than it.
+ControlPlacement placeControlWindow(const std::vector<platform::DisplayArea>& displays,
+                                    int pictureDisplay, bool pictureFullscreen,
+                                    const platform::DisplayArea& picture, int w, int h,
+                                    const FrameAllowance& frame = {});
+
+// Everything the control window's thread draws, published by the main thread once per frame.
+struct ControlView {
+    enum class Page { Overlay, Help, Off };
+    Page page = Page::Off;
+    OverlayState overlay;                // Page::Overlay
+    std::vector<OverlayItem> helpItems;  // Page::Help: laid out when the help was switched on
+    std::string overlayKey, helpKey;     // Page::Off: the two keys' caps
+    StatusState status;
+};
+
+// Draws the whole control window into the current context: the status strip along the bottom
+// (w x kStatusStripHeight), and above it the page in a viewport of w x h (texts of the overlay
+// reach kTopStrip rows above it). Clears to black first; leaves the state drawOverlay leaves.
+void drawControlWindow(const ControlView& view, int w, int h);
 
 class ControlWindow {
   public:
@@ -94,21 +124,26 @@ class ControlWindow {
     static constexpr int kTopStrip = 27;
 
     explicit ControlWindow(RenderWindow* renderWindow);
-    // Stops the overlay thread, then releases the context and the window.
+    // Stops the drawing thread, removes the message listener, releases the context and window.
     virtual ~ControlWindow();
     ControlWindow(const ControlWindow&) = delete;
     ControlWindow& operator=(const ControlWindow&) = delete;
 
-    // Opens "kelderan visuals" at (820, 50) with an overlay of width x height and its GL context
-    // shared with the render context. Main thread, render context current; it is current again
-    // afterwards. False when the window or the context cannot be made.
+    // Opens "kelderan visuals" with an overlay of width x height (smaller on a display that
+    // cannot hold it), placed by placeControlWindow beside or above the render window's picture,
+    // its GL context shared with the render context. Main thread, render context current; it is
+    // current again afterwards. False when the window or the context cannot be made.
     bool create(int width, int height);
     void startThread();
     void stopThread();
+    // From now on every line said to the user (platform::say) shows in the status strip for a
+    // few seconds. Until destruction.
+    void listenToMessages();
 
     // Once per frame on the main thread, after the frame's key handling: hands this window's
     // close and key events to the render window's handler, rescans the presets when bank, set or
-    // side changed, and publishes the overlay state while `debugOn` is set.
+    // side changed, and publishes what the thread draws: the overlay while `debugOn` is set, the
+    // key help while `helpOn` is, else the overlay-off page, and the status strip always.
     void pumpMessages();
     // The interactive loop after saving preset f: the slot shows as present.
     void presetSaved(int f);
@@ -121,24 +156,36 @@ class ControlWindow {
 
     // Fills `state` from the App and this window's preset slots. Main thread.
     void gatherState(const App& app, OverlayState& state) const;
+    // Fills `status` from the App and the lines said in the last few seconds (by ticks()).
+    void gatherStatus(const App& app, StatusState& status) const;
+    // The view the thread draws next (a copy). Any thread.
+    ControlView publishedView();
 
     RenderWindow* renderWindow = nullptr;
     platform::Window hwnd;
-    platform::GlContext context;  // the overlay thread's; not current anywhere between redraws
+    platform::GlContext context;  // the drawing thread's; not current anywhere between redraws
     std::atomic<int> width{1};    // overlay viewport
     std::atomic<int> height{1};
-    // Cleared by the overlay thread when its context cannot be made current: atomic.
+    // Cleared by the drawing thread when its context cannot be made current: atomic.
     std::atomic<bool> active{false};
     std::atomic<int> refreshCount{0};  // overlays drawn since the thread started
+    std::atomic<int> pagesDrawn{0};    // redraws of any page since the thread started
     int requestedWidth = 0;
     int requestedHeight = 0;
     bool presetExists[8] = {};
     // MIDI input devices on the system; -1: unknown, count the MIDI inputs with a device open.
     int midiDeviceCount = -1;
+    ControlPlacement placement;  // where create put the window
+    // Lines said to the user, for the strip; shared with the message listener, so a line said on
+    // another thread while this window goes away lands in a log that still exists.
+    std::shared_ptr<StatusLog> messages = std::make_shared<StatusLog>();
+    // Key caps of the layout, read on the main thread: the help page (laid out again each time
+    // the help is switched on, for the layout in use then) and the keys the pages name.
+    KeyNamer keyNamer = layoutKeyNamer();
 
   private:
     void threadLoop();
-    void redraw(const OverlayState& state);
+    void redraw(const ControlView& view);
 
     std::thread thread;
     std::atomic<bool> stop{true};
@@ -146,8 +193,11 @@ class ControlWindow {
     std::condition_variable stopSignal;
 
     std::mutex stateMutex;  // guards the two fields below
-    OverlayState published;
-    bool overlayOn = false;
+    ControlView published;
+    bool publishedOnce = false;
 
+    bool listening = false;
+    bool helpShown = false;  // the help page is laid out for the current switch-on
+    std::vector<OverlayItem> helpItems;
     int scannedBank = -1, scannedSet = -1, scannedSide = -1;
 };

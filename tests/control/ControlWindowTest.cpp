@@ -1,6 +1,7 @@
 // The control window on SDL's offscreen driver: keys typed into it reach the render window's key
 // tables, closing it ends the program, the preset slots follow bank, set and side, the App's
-// state reaches the overlay, and the overlay thread draws only while debugOn is set.
+// state reaches the overlay, and the drawing thread draws the overlay only while debugOn is set
+// ("overlay off" and the status strip otherwise).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -192,7 +193,7 @@ TEST(ControlWindow, TheOverlayThreadDrawsOnlyWhileDebugIsOn) {
     ASSERT_TRUE(control.create(320, 240));
     control.startThread();
     control.pumpMessages();
-    // With debugOn false the thread only sleeps: a few of its periods go by without a drawing.
+    // With debugOn false no overlay is drawn: a few of the thread's periods go by without one.
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
     EXPECT_EQ(control.refreshCount.load(), 0);
 
@@ -204,8 +205,13 @@ TEST(ControlWindow, TheOverlayThreadDrawsOnlyWhileDebugIsOn) {
     control.pumpMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));  // a drawing under way ends
     const int drawn = control.refreshCount.load();
+    const int pages = control.pagesDrawn.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(350));
     EXPECT_EQ(control.refreshCount.load(), drawn);
+    // Switched off, the window no longer keeps the last overlay: it shows "overlay off" with the
+    // status strip, still redrawn.
+    EXPECT_EQ(control.publishedView().page, ControlView::Page::Off);
+    EXPECT_GT(control.pagesDrawn.load(), pages);
     control.stopThread();
     // The render context is still current on the main thread and draws as before.
     render.makeCurrent();
