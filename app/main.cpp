@@ -205,15 +205,15 @@ int main(int argc, char** argv) {
             // Files the run writes are checked before anything is drawn: a recording into a
             // folder would otherwise fail only at its end.
             const std::pair<const char*, const std::string*> outputs[] = {
-                {"--record", &record},
-                {"--screenshot", &screenshot},
-                {"--trace-sources", &traceSources},
-                {"--stats", &statsFile}};
-            for (const auto& [option, path] : outputs) {
+                {"cannot record to ", &record},
+                {"cannot write the screenshot ", &screenshot},
+                {"cannot write the source trace ", &traceSources},
+                {"cannot write the statistics ", &statsFile}};
+            for (const auto& [what, path] : outputs) {
                 if (path->empty()) continue;
                 const std::string problem = outputPathProblem(*path);
                 if (!problem.empty()) {
-                    error = std::string("cannot write ") + *path + " (" + option + "): " + problem;
+                    error = what + *path + ": " + problem;
                     break;
                 }
             }

@@ -234,9 +234,9 @@ TEST(PerformRun, CommandLineMistakesSayWhatIsExpected) {
         {"--record '" + folder + "/x.mp4' --duration 0",
          "--duration expects a number above 0, got 0"},
         {"--record '" + folder + "/a-folder'",
-         "cannot write " + folder + "/a-folder (--record): it is a folder"},
+         "cannot record to " + folder + "/a-folder: it is a folder"},
         {"--frames 2 --trace-sources '" + folder + "/none/t.csv'",
-         "cannot write " + folder + "/none/t.csv (--trace-sources): its folder " + folder +
+         "cannot write the source trace " + folder + "/none/t.csv: its folder " + folder +
              "/none does not exist"},
         {"--play-demo '" + folder + "/missing.prd' --frames 2",
          "cannot play " + folder + "/missing.prd: no such file"},
