@@ -524,7 +524,8 @@ void App::openLiveOutput() {
         return;
     }
     std::vector<int16_t> sound;
-    if (MusicDecoder::decodeAll(kMusicPath, options.startAtMs, sound)) {
+    // The music the run plays (the show's song or the performer's file; none: silence).
+    if (!musicFile().empty() && MusicDecoder::decodeAll(musicFile(), options.startAtMs, sound)) {
         liveOutput->setSound(std::move(sound));
     }
 }

@@ -277,7 +277,7 @@ public:
     struct PresetChoice {
         int bank = 0, set = 0, f = -1;
     };
-    PresetChoice lastLoaded, lastSaved;
+    PresetChoice lastSaved;
     // The remote control (OSC), when --osc asked for it; its beginFrame starts every frame.
     std::unique_ptr<RemoteControl> remote;
 

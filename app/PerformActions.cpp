@@ -54,7 +54,6 @@ void App::loadSet(int f) {
     const int side = currentLayer / 4;
     cuts.cue([this, side, f] {
         if (presets.loadSide(side, f)) {
-            lastLoaded = {currentBank, currentSet, f};
             platform::say("loaded bank %d set %d F%d into the %s side", currentBank, currentSet,
                           f + 1, sideName(side));
         } else {

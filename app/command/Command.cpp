@@ -105,6 +105,14 @@ Command Command::copyLayer(int layer) { return onLayer(CommandKind::CopyLayer, l
 Command Command::pasteLayer(int layer) { return onLayer(CommandKind::PasteLayer, layer); }
 Command Command::record(bool on) { return withNumber(CommandKind::Record, on ? 1 : 0); }
 Command Command::play(bool on) { return withNumber(CommandKind::Play, on ? 1 : 0); }
+Command Command::setQuantise(int mode) {
+    Command c = make(CommandKind::SetQuantise);
+    c.number = mode;
+    return c;
+}
+
+Command Command::tapTempo() { return make(CommandKind::TapTempo); }
+
 Command Command::setGain(double gain) {
     Command c = make(CommandKind::SetGain);
     c.value = gain;
@@ -186,6 +194,10 @@ bool admitCommand(Command& c, int effectCount, Fault& fault) {
             return true;
         case CommandKind::StepMidiDevice:
             return inRange(c.number, 0, 1);
+        case CommandKind::SetQuantise:
+            return inRange(c.number, 0, 2);
+        case CommandKind::TapTempo:
+            return true;
         case CommandKind::MidiMessage:
             if (!std::isfinite(c.value)) {
                 fault = Fault::NotANumber;

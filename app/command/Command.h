@@ -46,6 +46,8 @@ enum class CommandKind : uint8_t {
     SetGain,         // value: the audio input gain
     StepMidiDevice,  // number: MIDI input 0 or 1 opens the device after its current one
     MidiMessage,     // number: MIDI input 0 or 1; message: a short message word
+    SetQuantise,     // number: 0 off, 1 cuts wait for the beat, 2 for the bar (the Y key)
+    TapTempo,        // a tap of the tempo (Enter)
 };
 
 // One request. Every number in it has been checked by the front end that built it (layer 0..7,
@@ -75,6 +77,8 @@ struct Command {
     static Command play(bool on);
     static Command setGain(double gain);
     static Command stepMidiDevice(int input);
+    static Command setQuantise(int mode);
+    static Command tapTempo();
     // A controller (cc) or note-on message for MIDI input `input` with `level` 0..1 scaled to
     // 0..127.
     static Command midiController(int input, int controller, double level);

@@ -17,6 +17,8 @@
 #include "engine/PresetRecords.h"
 #include "input/AudioAnalyzer.h"
 #include "input/MidiInput.h"
+#include "io/UserFolder.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Platform.h"
 
@@ -126,6 +128,14 @@ CommandResult applyCommand(App& app, const Command& c) {
             if (app.midi[c.number & 1] == nullptr) return refused("no MIDI input");
             app.midi[c.number & 1]->handleShortMessage(c.message);
             return kDone;
+        case CommandKind::SetQuantise:
+            if (app.tempo == nullptr) return refused("no tempo clock");
+            app.setQuantise(static_cast<Quantise>(c.number));
+            return kDone;
+        case CommandKind::TapTempo:
+            if (app.tempo == nullptr) return refused("no tempo clock");
+            app.tapTempo();
+            return kDone;
     }
     return refused("unknown command");
 }
@@ -169,14 +179,29 @@ std::shared_ptr<RemoteState> captureState(App& app,
     for (int f = 0; f < 8; ++f) {
         std::error_code error;
         state->presetExists[f] = std::filesystem::exists(
-            PresetLibrary::presetPath(state->side, app.currentBank, app.currentSet, f), error);
+            savedWorkReadPath(
+                PresetLibrary::presetPath(state->side, app.currentBank, app.currentSet, f)),
+            error);
     }
-    state->lastLoaded = shown(app.lastLoaded);
+    // The lit preset is the set on screen on the current side, as the control window lights it.
+    state->lastLoaded = app.presets.shownPreset(state->side);
     state->lastSaved = shown(app.lastSaved);
     if (app.transport != nullptr) {
         state->canRecord = true;
         state->recording = app.transport->state() == DemoTransport::State::Recording;
         state->playing = app.transport->state() == DemoTransport::State::Playing;
+    }
+    if (app.tempo != nullptr) {
+        const TempoDisplay tempo = app.tempoDisplay();
+        state->tempoSource = tempo.source;
+        state->bpm = tempo.bpm;
+        // Pages are told at most 20 times a second: a beat stays lit for 120 ms so none is
+        // missed.
+        static uint32_t lastBeatTick = 0;
+        const uint32_t now = platform::ticks();
+        if (tempo.beat) lastBeatTick = now;
+        state->beat = lastBeatTick != 0 && now - lastBeatTick < 120;
+        state->quantise = static_cast<int>(app.cuts.mode());
     }
     if (app.audio != nullptr) {
         const AudioAnalyzer& a = *app.audio;

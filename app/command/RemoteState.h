@@ -43,6 +43,12 @@ struct RemoteState {
     bool playing = false;
     bool canRecord = false;  // the performance mode's take recorder is there
     double gain = 0;
+    // The tempo clock: its source ("" without one), tempo, whether this frame has a beat, and
+    // the quantise mode (0 off, 1 beat, 2 bar).
+    std::string tempoSource;
+    double bpm = 0;
+    bool beat = false;
+    int quantise = 0;
     float bass = 0, snare = 0, total = 0;
     std::array<float, 32> bands{};
     // Per MIDI input: the last value (0..1) of each controller the input keeps and the level of

@@ -341,6 +341,30 @@ void OscDispatcher::handleMessage(const uint8_t* data, size_t size,
             hub_.submit(head == "record" ? Command::record(v != 0) : Command::play(v != 0));
             return;
         }
+        if (head == "quantise") {
+            // 0 off, 1 beat, 2 bar, or the names; a query answers the number.
+            if (query) return reply(Reply().i(state->quantise));
+            int mode = -1;
+            if (value.kind == Value::Kind::Text) {
+                mode = value.text == "off" ? 0 : value.text == "beat" ? 1 : value.text == "bar" ? 2 : -1;
+                if (mode < 0) return outOfRange();
+            } else {
+                if (!number(v)) return;
+                mode = wholeNumber(v);
+            }
+            hub_.submit(Command::setQuantise(mode));
+            return;
+        }
+        if (head == "tap") {
+            if (value.kind == Value::Kind::Text) return wrongType();
+            if (value.pressed()) hub_.submit(Command::tapTempo());
+            return;
+        }
+        if (head == "bpm") {
+            // The tempo is read only: it comes from the tempo clock's source.
+            if (query) return reply(Reply().f(state->bpm));
+            return wrongType();
+        }
         if (head == "gain") {
             if (query) return reply(Reply().f(state->gain));
             if (!number(v)) return;

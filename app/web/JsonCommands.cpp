@@ -105,6 +105,10 @@ bool parseObject(const json& j, Command& c, Fault& fault) {
     if (cmd == "record") return numberOf(j, "value", v, fault) && (c = Command::record(v != 0), true);
     if (cmd == "play") return numberOf(j, "value", v, fault) && (c = Command::play(v != 0), true);
     if (cmd == "gain") return numberOf(j, "value", v, fault) && (c = Command::setGain(v), true);
+    if (cmd == "quantise") {
+        return intOf(j, "value", n, fault) && (c = Command::setQuantise(n), true);
+    }
+    if (cmd == "tap") return (c = Command::tapTempo(), true);
     fault = Fault::UnknownAddress;
     return false;
 }
@@ -163,6 +167,11 @@ std::string stateJson(const RemoteState& s) {
         {"playing", s.playing},
         {"canRecord", s.canRecord},
         {"gain", s.gain},
+        {"tempo",
+         {{"source", s.tempoSource},
+          {"bpm", s.bpm},
+          {"beat", s.beat},
+          {"quantise", s.quantise == 1 ? "beat" : s.quantise == 2 ? "bar" : "off"}}},
         {"levels", {{"bass", s.bass}, {"snare", s.snare}, {"total", s.total}, {"bands", s.bands}}},
         {"effects", s.effectNames ? *s.effectNames : std::vector<std::string>{}},
     };

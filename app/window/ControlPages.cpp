@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/QuantisedCuts.h"
 #include "app/window/ControlGlyphs.h"
 #include "platform/KeyMap.h"
 
@@ -116,7 +117,9 @@ std::vector<HelpGroup> keyHelp(const KeyNamer& name) {
          {{k(VK_F1 + 8), "record a take; again: save"},
           {k(VK_F1 + 10), "play the take; again: stop"}}},
         {"INPUTS",
-         {{"Ctrl+" + k(VK_SPACE), "next MIDI device, input 1"},
+         {{k(kTapKey), "tap the tempo"},
+          {k(kQuantiseKey), "cuts on the beat / bar / off"},
+          {"Ctrl+" + k(VK_SPACE), "next MIDI device, input 1"},
           {"Shift+" + k(VK_SPACE), "next MIDI device, input 2"},
           {k(VK_PRIOR) + " / " + k(VK_NEXT), "input gain up / down"},
           {k(VK_PRIOR) + "+" + k(VK_NEXT), "gain: last peak reads 64"}}},
@@ -247,8 +250,19 @@ std::vector<OverlayItem> statusStripItems(const StatusState& st, int w) {
         midi += st.midiInputs[i];
     }
     if (midi.size() == 6) midi += "none";
+    // At the right: the tempo with its beat light, and the output's dropped pictures if any.
+    std::string tempo = st.tempo;
+    if (st.droppedOutputFrames > 0) {
+        tempo += "  out: " + std::to_string(st.droppedOutputFrames) + " dropped";
+    }
+    const int tempoX = out.w - kMargin - static_cast<int>(tempo.size()) * kCharW;
+    if (!st.tempo.empty()) {
+        out.text(tempoX, baseline(1), tempo, 0.85f, 0.85f, 0.85f);
+        if (st.beatFlash) out.fill(tempoX - 14, meterTop, 9, 9, 1, 0.85f, 0.3f);
+    }
     const int midiX = meterX + 100 + 2 * kCharW;
-    out.text(midiX, baseline(1), clip(midi, (out.w - midiX) / kCharW - 1), 0.85f, 0.85f, 0.85f);
+    const int midiEnd = st.tempo.empty() ? out.w : tempoX - 16;
+    out.text(midiX, baseline(1), clip(midi, (midiEnd - midiX) / kCharW - 1), 0.85f, 0.85f, 0.85f);
 
     // Rows 2 and 3: the latest lines said, the newest first.
     for (size_t i = 0; i < st.lines.size() && i < 2; ++i) {

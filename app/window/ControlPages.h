@@ -75,6 +75,9 @@ struct StatusState {
     std::vector<std::string> lines;  // said lines still shown, newest first, Latin-1
     std::string helpKey;             // the help key's cap, Latin-1
     bool helpOn = false;
+    std::string tempo;               // the tempo line ("tempo tap 120.0 BPM quantise off")
+    bool beatFlash = false;          // lit for a moment after each beat
+    int64_t droppedOutputFrames = 0; // pictures the stream or live recording had to drop
 };
 
 // Rows of pixels the status strip takes at the bottom of the control window.

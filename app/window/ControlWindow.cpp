@@ -815,4 +815,13 @@ void ControlWindow::gatherStatus(const App& app, StatusState& st) const {
     st.lines = messages->recent(platform::ticks(), kStatusLineMs, 2);
     st.helpKey = helpKeyLabel(keyNamer);
     st.helpOn = app.helpOn;
+    if (app.tempo != nullptr) {
+        const TempoDisplay tempo = app.tempoDisplay();
+        st.tempo = tempoStatusLine(tempo);
+        // The strip is drawn ten times a second: a beat stays lit for 150 ms so none is missed.
+        const uint32_t now = platform::ticks();
+        if (tempo.beat) lastBeatTick = now;
+        st.beatFlash = lastBeatTick != 0 && now - lastBeatTick < 150;
+    }
+    st.droppedOutputFrames = app.droppedOutputFrames.load();
 }

@@ -158,6 +158,7 @@ class ControlWindow {
     void gatherState(const App& app, OverlayState& state) const;
     // Fills `status` from the App and the lines said in the last few seconds (by ticks()).
     void gatherStatus(const App& app, StatusState& status) const;
+    mutable uint32_t lastBeatTick = 0;  // main thread: when the strip last saw a beat
     // The view the thread draws next (a copy). Any thread.
     ControlView publishedView();
 

@@ -122,6 +122,10 @@ function buildPresets() {
     send({ cmd: 'effect', layer: state.currentLayer, value: Number(e.target.value) }));
   $('record').addEventListener('click', () => send({ cmd: 'record', value: state.recording ? 0 : 1 }));
   $('play').addEventListener('click', () => send({ cmd: 'play', value: state.playing ? 0 : 1 }));
+  $('tap').addEventListener('click', () => send({ cmd: 'tap' }));
+  const quantiseModes = ['off', 'beat', 'bar'];
+  $('quantise').addEventListener('click', () => send({
+    cmd: 'quantise', value: (quantiseModes.indexOf(state.tempo.quantise) + 1) % 3 }));
   $('gain').addEventListener('pointerdown', (e) => { dragging = e.target; });
   $('gain').addEventListener('change', () => { dragging = null; });
   $('gain').addEventListener('input', (e) =>
@@ -176,6 +180,12 @@ function render(s) {
   $('record').disabled = $('play').disabled = !s.canRecord;
   if (dragging !== $('gain')) $('gain').value = Math.log10(Math.max(s.gain, 0.0001));
   $('gain-value').textContent = s.gain.toFixed(3);
+  const t = s.tempo;
+  $('tempo').textContent = t.source ? 'tempo ' + t.source + ' ' + t.bpm.toFixed(1) + ' BPM' : 'no tempo';
+  $('beat').classList.toggle('on', t.beat);
+  $('quantise').textContent = t.quantise === 'off' ? 'Cuts: now' : 'Cuts: on the ' + t.quantise;
+  $('quantise').classList.toggle('on', t.quantise !== 'off');
+  $('tap').disabled = $('quantise').disabled = !t.source;
   const level = (id, v) => { $(id).style.width = Math.min(100, v) + '%'; };
   level('m-bass', s.levels.bass);
   level('m-snare', s.levels.snare);
