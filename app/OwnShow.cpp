@@ -32,7 +32,8 @@ int applyOwnShowOptions(OwnShowOptions& options, const std::string& audioInFile,
                         bool recordWithoutLength) {
     namespace fs = std::filesystem;
     std::string& music = options.music;
-    if (music.empty() && !audioInFile.empty()) music = audioInFile;
+    const bool fromAudioIn = music.empty() && !audioInFile.empty();
+    if (fromAudioIn) music = audioInFile;
     if (music == "none") {
         if (recordWithoutLength) {
             platform::say(
@@ -44,12 +45,17 @@ int applyOwnShowOptions(OwnShowOptions& options, const std::string& audioInFile,
         MusicDecoder decoder;
         std::string error;
         if (!decoder.open(music, &error)) {
-            if (!perform) {
+            if (fromAudioIn) {
+                // The analysed file cannot be played either: the audio input says why in its own
+                // line, and the run keeps its own music, as with any input that fails.
+                music.clear();
+            } else if (!perform) {
                 platform::say("music: %s; the show cannot start", error.c_str());
                 return 1;
+            } else {
+                platform::say("music: %s; the performance goes on without music", error.c_str());
+                music = "none";
             }
-            platform::say("music: %s; the performance goes on without music", error.c_str());
-            music = "none";
         }
     }
 

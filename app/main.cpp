@@ -385,11 +385,14 @@ int main(int argc, char** argv) {
             controlWindow = nullptr;
         }
     }
-    if (describeFolder.empty()) {
+    // The performance mode tells the terminal where things are, on standard output (standard
+    // error stays for what goes wrong); the show keeps its silence.
+    if (perform && describeFolder.empty()) {
         for (const std::string& line :
              startupLines(perform, controlWindow != nullptr, controlWhere, layoutKeyNamer())) {
-            platform::sayLine(line);
+            std::printf("%s\n", line.c_str());
         }
+        std::fflush(stdout);
     }
     app->init(hostWindow, theRenderWindow, controlWindow);
     if (!describeFolder.empty()) {

@@ -118,7 +118,7 @@ std::vector<HelpGroup> keyHelp(const KeyNamer& name) {
           {k(VK_F1 + 10), "play the take; again: stop"}}},
         {"INPUTS",
          {{k(kTapKey), "tap the tempo"},
-          {k(kQuantiseKey), "cuts on the beat / bar / off"},
+          {k(kQuantiseKey), "quantise: beat, bar, off"},
           {"Ctrl+" + k(VK_SPACE), "next MIDI device, input 1"},
           {"Shift+" + k(VK_SPACE), "next MIDI device, input 2"},
           {k(VK_PRIOR) + " / " + k(VK_NEXT), "input gain up / down"},

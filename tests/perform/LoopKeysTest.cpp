@@ -169,7 +169,8 @@ TEST(LoopKeys, TheLitPresetIsTheSetOnScreen) {
     testing::internal::CaptureStderr();
     p.chord({}, VK_F1 + 5);
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "cannot load " + PresetLibrary::presetPath(0, 0, 0, 5) + ": no such file\n");
+    EXPECT_EQ(said, "F6: no preset here (" + PresetLibrary::presetPath(0, 0, 0, 5) +
+                        ": no such file)\n");
     EXPECT_EQ(presets.shownPreset(0), 2);
 
     // Another bank shows other presets; coming back finds the set still lit; the right side

@@ -259,13 +259,16 @@ TEST(PerformRun, CommandLineMistakesSayWhatIsExpected) {
 // A performance whose start-up fails (the music is missing) writes no picture of the loading
 // screen as its screenshot and exits with an error.
 TEST(PerformRun, AFailedStartUpWritesNoScreenshot) {
-    const std::string folder = performFolder("nomusic");
+    // A 3D object that cannot be opened ends the start-up (the music no longer does: the
+    // performance mode runs without it). Neither the data folder nor the archive has it.
+    const std::string folder = performFolder("nomesh");
     const fs::path data = fs::path(folder) / "data";
     const fs::path shared = fs::read_symlink(data);
     fs::remove(data);
+    fs::remove(fs::path(folder) / "blow.job");
     fs::create_directories(data);
     for (const auto& entry : fs::directory_iterator(shared)) {
-        if (entry.path().filename() != "duvedodaro.mp3") {
+        if (entry.path().filename() != "knot2.ob3") {
             fs::create_symlink(entry.path(), data / entry.path().filename());
         }
     }

@@ -103,7 +103,7 @@ TEST(StatusStripKeys, ATakeAFailedSaveAndAMissingPresetShowInTheStrip) {
 )",
                               8000, {1000, 1440, 1640, 2200, 2440, 3040, 3400, 7960, 8000});
     const std::string failedSave = "cannot write presets/brisko/left/bank0/set0/preset_1.prl";
-    const std::string missing = "F5: no preset here (presets/brisko/left/bank0/set0/preset_4.prl)";
+    const std::string missing = "F5: no preset here (presets/brisko/left/bank0/set0/preset_4.prl: no such file)";
 
     const StatusState& recording = seen.at(1000);
     EXPECT_EQ(recording.take, StatusState::Take::Recording);
@@ -122,7 +122,7 @@ TEST(StatusStripKeys, ATakeAFailedSaveAndAMissingPresetShowInTheStrip) {
     const StatusState& stopped = seen.at(2440);
     EXPECT_EQ(stopped.take, StatusState::Take::None);
     ASSERT_FALSE(stopped.lines.empty());
-    EXPECT_EQ(stopped.lines[0].rfind("recording saved to demodata.prd", 0), 0u) << stopped.lines[0];
+    EXPECT_EQ(stopped.lines[0].rfind("take saved to demodata.prd", 0), 0u) << stopped.lines[0];
     EXPECT_EQ(stripTexts(stopped).find("REC"), std::string::npos);
 
     ASSERT_FALSE(seen.at(3040).lines.empty());

@@ -54,10 +54,10 @@ TEST(OscControl, EachAddressChangesWhatItsKeysChange) {
              for (int i = 0; i <= sin3; ++i) p.chord({}, 'W');  // from none: 0, 1, ...
          }},
         {"slot source by number",
-         [](RemoteRig& r) { r.send("/tork/layer/1/slot/13/ctr", "i", 137); },
+         [](RemoteRig& r) { r.send("/tork/layer/1/slot/13/ctr", "i", kSourceCount - 1); },
          [](PerformApp& p) {
              p.chord({}, 'F');
-             p.chord({}, 'Q');  // from none: 137
+             p.chord({}, 'Q');  // from none: the last source
          }},
         {"slot flags",
          [](RemoteRig& r) {
