@@ -81,6 +81,13 @@ try {
   });
   check(true, 'slot 12 moved to ' + expected.toFixed(3) + ' and /api/state has it');
   await page.screenshot({ path: join(shots, 'phone.png'), fullPage: true });
+  // Nothing runs off the side of the screen: a control cut off cannot be touched.
+  const overflows = () => page.evaluate(() => {
+    const controls = [...document.querySelectorAll('button, select, input')];
+    const right = Math.max(...controls.map((e) => e.getBoundingClientRect().right));
+    return right - window.screen.width;
+  });
+  check((await overflows()) <= 0, 'the phone page fits its width');
 
   // Load preset F1 of the current side, bank and set: the grid shows it on screen.
   await page.$$eval('#presets button', (bs) => bs[0].click());
@@ -91,6 +98,7 @@ try {
   await page.setViewport({ width: 1024, height: 768, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
   await new Promise((r) => setTimeout(r, 300));
   await page.screenshot({ path: join(shots, 'tablet.png'), fullPage: false });
+  check((await overflows()) <= 0, 'the tablet page fits its width');
   check(true, 'screenshots in ' + shots);
 } finally {
   await browser.close();
