@@ -27,6 +27,15 @@ struct Value {
     bool pressed() const { return none() || (kind == Kind::Number && number != 0); }
 };
 
+// An argument of type T as liblo left it: its arguments are 4-byte aligned inside the packet,
+// less than the union's own alignment, so they are copied out rather than read in place.
+template <typename T>
+T argument(const lo_arg* arg) {
+    T value;
+    std::memcpy(&value, reinterpret_cast<const unsigned char*>(arg), sizeof value);
+    return value;
+}
+
 Value readValue(lo_message m) {
     Value v;
     const int argc = lo_message_get_argc(m);
@@ -38,14 +47,19 @@ Value readValue(lo_message m) {
         if (t == LO_NIL || t == LO_INFINITUM) continue;  // carry no value (an "impulse")
         if (++used > 1) return Value{Value::Kind::Other, 0, {}};
         switch (t) {
-            case LO_INT32: v = {Value::Kind::Number, static_cast<double>(argv[i]->i), {}}; break;
-            case LO_INT64: v = {Value::Kind::Number, static_cast<double>(argv[i]->h), {}}; break;
-            case LO_FLOAT: v = {Value::Kind::Number, argv[i]->f, {}}; break;
-            case LO_DOUBLE: v = {Value::Kind::Number, argv[i]->d, {}}; break;
+            case LO_INT32:
+                v = {Value::Kind::Number, static_cast<double>(argument<int32_t>(argv[i])), {}};
+                break;
+            case LO_INT64:
+                v = {Value::Kind::Number, static_cast<double>(argument<int64_t>(argv[i])), {}};
+                break;
+            case LO_FLOAT: v = {Value::Kind::Number, argument<float>(argv[i]), {}}; break;
+            case LO_DOUBLE: v = {Value::Kind::Number, argument<double>(argv[i]), {}}; break;
             case LO_TRUE: v = {Value::Kind::Number, 1, {}}; break;
             case LO_FALSE: v = {Value::Kind::Number, 0, {}}; break;
             case LO_STRING:
-            case LO_SYMBOL: v = {Value::Kind::Text, 0, std::string(&argv[i]->s)}; break;
+            case LO_SYMBOL: v = {Value::Kind::Text, 0, std::string(reinterpret_cast<const char*>(argv[i]))};
+                break;
             default: return Value{Value::Kind::Other, 0, {}};
         }
     }

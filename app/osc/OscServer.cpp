@@ -52,7 +52,9 @@ bool OscServer::admitted(const uint8_t* data, size_t size, const platform::UdpPe
         lo_arg** argv = lo_message_get_argv(m);
         if (std::strcmp(reinterpret_cast<const char*>(copy.data()), "/tork/pair") == 0 &&
             lo_message_get_argc(m) == 1 && types[0] == LO_STRING) {
-            paired = sameSecret(&argv[0]->s, token_) && !host.empty() && pairedHosts_.size() < 64;
+            // liblo's arguments are only 4-byte aligned: the text is read through a char pointer.
+            paired = sameSecret(reinterpret_cast<const char*>(argv[0]), token_) && !host.empty() &&
+                     pairedHosts_.size() < 64;
         }
         lo_message_free(m);
     }

@@ -5,6 +5,7 @@
 #include <lo/lo.h>
 
 #include <chrono>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -71,9 +72,19 @@ class OscClient {
             lo_arg** argv = lo_message_get_argv(m);
             for (int i = 0; i < lo_message_get_argc(m); ++i) {
                 const char t = out.types[i];
-                if (t == 'i') out.numbers.push_back(argv[i]->i);
-                if (t == 'f') out.numbers.push_back(argv[i]->f);
-                if (t == 's') out.strings.emplace_back(&argv[i]->s);
+                // liblo's arguments are only 4-byte aligned: copied out, not read in place.
+                const unsigned char* arg = reinterpret_cast<const unsigned char*>(argv[i]);
+                if (t == 'i') {
+                    int32_t v;
+                    std::memcpy(&v, arg, sizeof v);
+                    out.numbers.push_back(v);
+                }
+                if (t == 'f') {
+                    float v;
+                    std::memcpy(&v, arg, sizeof v);
+                    out.numbers.push_back(v);
+                }
+                if (t == 's') out.strings.emplace_back(reinterpret_cast<const char*>(arg));
             }
             lo_message_free(m);
             return true;
