@@ -55,6 +55,35 @@ TEST(PictureCompare, DifferencesAndTolerances) {
                                 kFusedDrawTolerance));
 }
 
+// The visual tolerance: a mean of one level, and half a percent of the pixels visibly off.
+TEST(PictureCompare, VisualToleranceCountsVisiblyDifferentPixels) {
+    const Picture base = grey(100, 100, 100);
+    struct Case {
+        const char* what;
+        int farPixels;   // pixels set 20 levels off
+        int everywhere;  // levels added to every other pixel
+        bool within;
+    };
+    const Case cases[] = {
+        {"50 of 10,000 pixels visibly off", 50, 0, true},
+        {"51 of 10,000 pixels visibly off", 51, 0, false},
+        {"one level everywhere", 0, 1, true},
+        {"two levels everywhere", 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        Picture other = grey(100, 100, 100 + c.everywhere);
+        for (int i = 0; i < c.farPixels; ++i) other.rgb[i * 3 * 150] = 120;
+        const PictureDifference d = comparePictures(base, other);
+        EXPECT_EQ(d.farPixels, c.farPixels) << c.what;
+        EXPECT_EQ(withinTolerance(d, kVisualTolerance), c.within) << c.what;
+    }
+    // Eight levels off is not visibly off.
+    Picture eightOff = base;
+    for (int i = 0; i < 500; ++i) eightOff.rgb[i * 3] = 108;
+    EXPECT_EQ(comparePictures(base, eightOff).farPixels, 0);
+    EXPECT_TRUE(withinTolerance(comparePictures(base, eightOff), kVisualTolerance));
+}
+
 TEST(PictureCompare, FoldersWithMissingNewDamagedAndResizedPictures) {
     const fs::path root = fs::temp_directory_path() / "tork-picture-compare";
     fs::remove_all(root);

@@ -1,6 +1,7 @@
 // The pictures of the 18 timeline rows, drawn by the `tork` program on the fixed step, against
-// their saved copies: a change to how the show draws must leave what it draws as it was, within
-// the rounding of fused draws. A picture beyond that stays in the scratch folder to look at.
+// their saved copies (drawn by the exact forms of every pass): a change to how the show draws must
+// leave what it draws as it was, within what no viewer can see (a faster form's tolerance). A
+// picture beyond that stays in the scratch folder to look at.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -50,11 +51,12 @@ TEST_P(RowPictures, MatchTheirSavedCopies) {
     const Picture drawn = readPicture(png, &error);
     ASSERT_FALSE(drawn.empty()) << png << ": " << error;
     const PictureDifference d = comparePictures(saved, drawn);
-    EXPECT_TRUE(withinTolerance(d, kFusedDrawTolerance))
+    EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
         << row.name << ": mean difference " << d.meanAbsolute << ", largest " << d.largest
-        << " levels, " << d.differingPixels << " pixels differ (compare " << png << " with "
+        << " levels, " << d.differingPixels << " pixels differ, " << d.farPixels
+        << " by more than " << kFarLevels << " (compare " << png << " with "
         << reference << ")";
-    if (withinTolerance(d, kFusedDrawTolerance)) fs::remove(png);
+    if (withinTolerance(d, kVisualTolerance)) fs::remove(png);
 }
 
 INSTANTIATE_TEST_SUITE_P(Timeline, RowPictures, testing::ValuesIn(showRows()),

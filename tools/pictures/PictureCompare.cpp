@@ -107,21 +107,24 @@ PictureDifference comparePictures(const Picture& a, const Picture& b) {
     uint64_t sum = 0;
     const size_t pixels = a.rgb.size() / 3;
     for (size_t p = 0; p < pixels; ++p) {
-        bool differs = false;
+        int pixelLargest = 0;
         for (int c = 0; c < 3; ++c) {
             const int diff = std::abs(int(a.rgb[p * 3 + c]) - int(b.rgb[p * 3 + c]));
             sum += static_cast<uint64_t>(diff);
-            d.largest = std::max(d.largest, diff);
-            differs = differs || diff != 0;
+            pixelLargest = std::max(pixelLargest, diff);
         }
-        if (differs) ++d.differingPixels;
+        d.largest = std::max(d.largest, pixelLargest);
+        if (pixelLargest != 0) ++d.differingPixels;
+        if (pixelLargest > kFarLevels) ++d.farPixels;
     }
+    d.pixels = static_cast<long>(pixels);
     d.meanAbsolute = a.rgb.empty() ? 0.0 : static_cast<double>(sum) / a.rgb.size();
     return d;
 }
 
 bool withinTolerance(const PictureDifference& d, const PictureTolerance& t) {
-    return d.sameSize && d.largest <= t.largest && d.meanAbsolute <= t.mean;
+    return d.sameSize && d.largest <= t.largest && d.meanAbsolute <= t.mean &&
+           static_cast<double>(d.farPixels) <= t.farShare * static_cast<double>(d.pixels);
 }
 
 namespace {
@@ -179,8 +182,8 @@ std::string formatTable(const std::vector<FolderEntry>& entries,
                         const PictureTolerance& tolerance) {
     std::string out;
     char line[256];
-    std::snprintf(line, sizeof line, "%-48s %10s %8s %10s  %s\n", "picture", "mean diff", "largest",
-                  "pixels", "result");
+    std::snprintf(line, sizeof line, "%-48s %10s %8s %10s %8s  %s\n", "picture", "mean diff",
+                  "largest", "pixels", "far", "result");
     out += line;
     int failures = 0, compared = 0;
     for (const FolderEntry& e : entries) {
@@ -188,20 +191,22 @@ std::string formatTable(const std::vector<FolderEntry>& entries,
         if (!e.problem.empty() && e.ok) result = "";
         if (!e.problem.empty() && !e.ok) result = "FAILED";
         if (e.problem.empty()) {
-            std::snprintf(line, sizeof line, "%-48s %10.4f %8d %10ld  %s\n", e.name.c_str(),
+            std::snprintf(line, sizeof line, "%-48s %10.4f %8d %10ld %8ld  %s\n", e.name.c_str(),
                           e.difference.meanAbsolute, e.difference.largest,
-                          e.difference.differingPixels, result);
+                          e.difference.differingPixels, e.difference.farPixels, result);
             ++compared;
         } else {
-            std::snprintf(line, sizeof line, "%-48s %10s %8s %10s  %s %s\n", e.name.c_str(), "-",
-                          "-", "-", result, e.problem.c_str());
+            std::snprintf(line, sizeof line, "%-48s %10s %8s %10s %8s  %s %s\n", e.name.c_str(),
+                          "-", "-", "-", "-", result, e.problem.c_str());
         }
         if (!e.ok) ++failures;
         out += line;
     }
     std::snprintf(line, sizeof line,
-                  "%d compared, %d beyond the tolerance (largest <= %d, mean <= %.3f levels)\n",
-                  compared, failures, tolerance.largest, tolerance.mean);
+                  "%d compared, %d beyond the tolerance (largest <= %d, mean <= %.3f levels, "
+                  "at most %.1f %% of pixels off by more than %d)\n",
+                  compared, failures, tolerance.largest, tolerance.mean, tolerance.farShare * 100,
+                  kFarLevels);
     out += line;
     return out;
 }

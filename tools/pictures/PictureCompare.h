@@ -38,19 +38,27 @@ struct PictureDifference {
     double meanAbsolute = 0;   // mean over every channel of every pixel
     int largest = 0;           // largest difference of one channel of one pixel
     long differingPixels = 0;  // pixels with any channel differing
+    long farPixels = 0;        // pixels with a channel off by more than kFarLevels
+    long pixels = 0;           // pixels compared
 };
+// How far a channel must be off for its pixel to count as visibly different.
+constexpr int kFarLevels = 8;
 PictureDifference comparePictures(const Picture& a, const Picture& b);
 
-// What a comparison accepts: the largest difference and the mean difference allowed. The default
-// is an exact match (a reordering of draws); a few levels allow the rounding of 8-bit blending
-// where draws are fused.
+// What a comparison accepts: the largest difference, the mean difference and the share of pixels
+// off by more than kFarLevels allowed. The default is an exact match (a reordering of draws); a
+// few levels allow the rounding of 8-bit blending where draws are fused.
 struct PictureTolerance {
     int largest = 0;
     double mean = 0;
+    double farShare = 0;  // 0.005: half a percent of the pixels
 };
 bool withinTolerance(const PictureDifference& d, const PictureTolerance& t);
 // The tolerance of fused draws: a few levels of rounding in places, nearly none on average.
 constexpr PictureTolerance kFusedDrawTolerance{6, 0.5};
+// The tolerance of a faster form that no viewer can tell from the exact one: on average at most
+// one level per channel, and at most 0.5 % of the pixels visibly off (by more than 8 levels).
+constexpr PictureTolerance kVisualTolerance{255, 1.0, 0.005};
 
 // One line of a folder comparison.
 struct FolderEntry {

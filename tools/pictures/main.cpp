@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
 
     std::string reference, candidate;
     PictureTolerance tolerance;
-    bool fused = false;
+    bool fused = false, visual = false;
     CLI::App* compare = cli.add_subcommand(
         "compare", "difference table of two folders; exit status 1 beyond the tolerance");
     compare->add_option("reference", reference, "folder of reference pictures")->required();
@@ -142,6 +142,9 @@ int main(int argc, char** argv) {
     compare->add_option("--max-mean", tolerance.mean, "mean difference allowed (levels)");
     compare->add_flag("--fused", fused,
                       "the tolerance of fused draws (largest 6, mean 0.5 levels)");
+    compare->add_flag("--visual", visual,
+                      "the tolerance of faster forms (mean 1.0 level, at most 0.5 % of pixels "
+                      "off by more than 8)");
     CLI11_PARSE(cli, argc, argv);
 
     if (*rows) return takeRows(programs, out, only);
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
         return status;
     }
     if (fused) tolerance = kFusedDrawTolerance;
+    if (visual) tolerance = kVisualTolerance;
     if (!fs::is_directory(reference) || !fs::is_directory(candidate)) {
         std::fprintf(stderr, "compare needs two folders\n");
         return 2;
