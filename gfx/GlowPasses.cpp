@@ -1,5 +1,6 @@
 // The pyramid passes "Glow", "Glow2" and "Mosaik": their straightforward forms (one full-window
-// draw per level and offset) and the fast forms that give the same picture in one combined draw.
+// draw per level and offset) and the fast forms that give the same picture in one combined draw
+// (glow2 in a fine and a coarse one).
 // Main thread, render context current.
 #include <algorithm>
 #include <cmath>
@@ -236,32 +237,38 @@ void glow2PassBasic(ParamBlock& block) {
 
 void glow2Pass(ParamBlock& block) {
     PassPrograms* programs = passPrograms();
-    const GLhandleARB first = programs ? programs->glow2() : 0;
-    const GLhandleARB second = programs ? programs->glow2Second() : 0;
+    const GLhandleARB fine = programs ? programs->glow2() : 0;
+    const GLhandleARB coarse = programs ? programs->glow2Coarse() : 0;
     bool levelsPresent = true;
     for (int i = 2; i <= 8; ++i) levelsPresent = levelsPresent && screenTexture(i) != nullptr;
-    if (first == 0 || second == 0 || !levelsPresent || gl.glClientActiveTextureARB == nullptr) {
+    const int w = screenWidth(), h = screenHeight();
+    const int coarseW = (w + 1) / 2, coarseH = (h + 1) / 2;
+    const GLuint coarseTexture = programs ? programs->glow2CoarseTexture(coarseW, coarseH) : 0;
+    if (fine == 0 || coarse == 0 || coarseTexture == 0 || !levelsPresent ||
+        gl.glClientActiveTextureARB == nullptr) {
         glow2PassBasic(block);
         return;
     }
     const float c = static_cast<float>(block.slots[4].value());
     const double t = block.timeMs;
-    const int w = screenWidth(), h = screenHeight();
     beginGlow2();
     for (int i = 2; i <= 8; ++i) setLevelFilter(screenTexture(i), true);
     const float nearestWavy = weight(kNearestWavy * c), plain = weight(kPlain * c),
                 firstWavy = weight(kFirstWavy * c), secondWavy = weight(kSecondWavy * c);
 
     if (nearestWavy > 0 || plain > 0 || firstWavy > 0 || secondWavy > 0) {
-        // The grid of the wavy draws. Two draws cover the 28 draws of the straightforward form:
-        // the first takes, per level, the nearest wavy coordinates (xy of set i - 2), the first
-        // linear wavy coordinates (zw of the same set) and the plain coordinates (set 7); the
-        // second adds the second linear wavy draw (xy of sets 0 .. 6). Corners in the order the
-        // wavy draw takes.
+        // The 28 draws of the straightforward form in two: the linear draws of levels 3 .. 8 vary
+        // slowly over the screen (a texel of level 3 spans three pixels), so they are summed at
+        // half the resolution into a texture and read back linear; the fine draw adds every
+        // level's nearest wavy draw (sharp texel edges) and level 2's linear draws at full
+        // resolution. Both follow the wavy grid of the straightforward form: per grid point the
+        // nearest and the two linear wavy coordinates of every level and the plain coordinates.
         constexpr int kPoints = (kGrid + 1) * (kGrid + 1);
         static float positions[kPoints][2];
-        static float firstCoords[8][kPoints][4];
-        static float secondCoords[7][kPoints][4];
+        static float wavyCoords[kWavyDraws][7][kPoints][2];
+        static float plainCoords[kPoints][2];
+        static float fineCoords[5][kPoints][4];
+        static float coarseCoords[7][kPoints][4];
         static GLuint indices[kGrid * kGrid * 4];
         auto wavy = [](int u, int v, float phase, float* out) {
             out[0] = static_cast<float>(u / 32.0 + 0.02 * std::sin(1.7 * (32 - v) + phase));
@@ -276,17 +283,32 @@ void glow2Pass(ParamBlock& block) {
                 const int p = v * (kGrid + 1) + u;
                 positions[p][0] = static_cast<float>(u * static_cast<double>(w) / kGrid);
                 positions[p][1] = static_cast<float>(v * static_cast<double>(h) / kGrid);
-                for (int l = 0; l < 7; ++l) {
-                    wavy(u, v, phases[0][l], &firstCoords[l][p][0]);
-                    wavy(u, v, phases[1][l], &firstCoords[l][p][2]);
-                    wavy(u, v, phases[2][l], &secondCoords[l][p][0]);
-                    secondCoords[l][p][2] = secondCoords[l][p][3] = 0;
+                for (int draw = 0; draw < kWavyDraws; ++draw) {
+                    for (int l = 0; l < 7; ++l) wavy(u, v, phases[draw][l], wavyCoords[draw][l][p]);
                 }
-                firstCoords[7][p][0] = static_cast<float>(u / 32.0);
-                firstCoords[7][p][1] = static_cast<float>((32 - v) / 32.0);
-                firstCoords[7][p][2] = firstCoords[7][p][3] = 0;
+                plainCoords[p][0] = static_cast<float>(u / 32.0);
+                plainCoords[p][1] = static_cast<float>((32 - v) / 32.0);
             }
         }
+        // Two coordinate pairs a set.
+        auto pack = [](float (*set)[4], const float (*a)[2], const float (*b)[2]) {
+            for (int p = 0; p < kPoints; ++p) {
+                set[p][0] = a[p][0];
+                set[p][1] = a[p][1];
+                set[p][2] = b ? b[p][0] : 0;
+                set[p][3] = b ? b[p][1] : 0;
+            }
+        };
+        // Fine draw: the nearest coordinates of levels 2 .. 8 in sets 0 .. 3 (xy, zw), the plain
+        // coordinates in zw of set 3, level 2's two linear wavy coordinates in set 4.
+        pack(fineCoords[0], wavyCoords[0][0], wavyCoords[0][1]);
+        pack(fineCoords[1], wavyCoords[0][2], wavyCoords[0][3]);
+        pack(fineCoords[2], wavyCoords[0][4], wavyCoords[0][5]);
+        pack(fineCoords[3], wavyCoords[0][6], plainCoords);
+        pack(fineCoords[4], wavyCoords[1][0], wavyCoords[2][0]);
+        // Coarse draw: level i's two linear wavy coordinates in set i - 3, the plain ones in 6.
+        for (int i = 3; i <= 8; ++i) pack(coarseCoords[i - 3], wavyCoords[1][i - 2], wavyCoords[2][i - 2]);
+        pack(coarseCoords[6], plainCoords, nullptr);
         int n = 0;
         for (int v = 0; v < kGrid; ++v) {
             for (int u = 0; u < kGrid; ++u) {
@@ -298,11 +320,7 @@ void glow2Pass(ParamBlock& block) {
             }
         }
 
-        auto drawGrid = [&](GLhandleARB program, float (*coords)[kPoints][4], int sets) {
-            for (int i = 2; i <= 8; ++i) {
-                bindUnit(i - 2, screenTexture(i));
-                setProgramSampler(program, ("level" + std::to_string(i)).c_str(), i - 2);
-            }
+        auto drawGrid = [&](float (*coords)[kPoints][4], int sets) {
             glEnableClientState(GL_VERTEX_ARRAY);
             glVertexPointer(2, GL_FLOAT, 0, positions);
             for (int set = 0; set < sets; ++set) {
@@ -317,22 +335,38 @@ void glow2Pass(ParamBlock& block) {
             }
             glDisableClientState(GL_VERTEX_ARRAY);
         };
+        auto setWeights = [&](GLhandleARB program) {
+            setProgramFloat(program, "nearestWeight", nearestWavy);
+            setProgramFloat(program, "plainWeight", plain);
+            setProgramFloat(program, "wavyWeight", firstWavy);
+            setProgramFloat(program, "secondWeight", secondWavy);
+        };
 
-        beginCombinedDraw(first);
-        setProgramFloat(first, "nearestWeight", nearestWavy);
-        setProgramFloat(first, "plainWeight", plain);
-        setProgramFloat(first, "wavyWeight", firstWavy);
-        drawGrid(first, firstCoords, 8);
-        if (secondWavy > 0) {
-            // Added on top: every term is non-negative, so the framebuffer's clamp after this
-            // draw gives what clamping after each of the straightforward draws gives.
-            gl.glUseProgramObjectARB(second);
-            setProgramFloat(second, "wavyWeight", secondWavy);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
-            drawGrid(second, secondCoords, 7);
+        // The coarse sum into the lower-left corner of the cleared screen (the whole view mapped
+        // there), copied into its texture; the fine draw then covers every pixel.
+        beginCombinedDraw(coarse);
+        glViewport(0, 0, coarseW, coarseH);
+        for (int i = 3; i <= 8; ++i) {
+            bindUnit(i - 3, screenTexture(i));
+            setProgramSampler(coarse, ("level" + std::to_string(i)).c_str(), i - 3);
         }
-        endCombinedDraw(7);
+        setWeights(coarse);
+        drawGrid(coarseCoords, 7);
+        bindUnit(0, nullptr);
+        gl.glActiveTextureARB(GL_TEXTURE0_ARB + 7);
+        glBindTexture(GL_TEXTURE_2D, coarseTexture);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, coarseW, coarseH);
+        glViewport(0, 0, w, h);
+
+        gl.glUseProgramObjectARB(fine);
+        for (int i = 2; i <= 8; ++i) {
+            bindUnit(i - 2, screenTexture(i));
+            setProgramSampler(fine, ("level" + std::to_string(i)).c_str(), i - 2);
+        }
+        setProgramSampler(fine, "coarse", 7);
+        setWeights(fine);
+        drawGrid(fineCoords, 5);
+        endCombinedDraw(8);
     }
     leaveAdditiveState(kSecondWavy * c, screenTexture(8), true);
 }

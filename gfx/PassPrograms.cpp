@@ -104,38 +104,48 @@ std::string glowFragment(unsigned terms) {
     return s + "    gl_FragColor = framebufferColour(sum, alpha);\n}\n";
 }
 
-// The first glow2 draw: per level its nearest wavy draw (xy of set i - 2), its first linear wavy
-// draw (zw of that set) and its plain draw (set 7).
+// The fine glow2 draw: every level's nearest wavy draw (levels 2 .. 8 at xy, zw of sets 0 .. 3,
+// level 8 at xy of set 3), level 2's plain draw (zw of set 3) and its two linear wavy draws (set
+// 4), and the coarse sum (read linear at the plain coordinates).
 std::string glow2Fragment() {
     std::string s = "#version 130\nuniform float nearestWeight;\nuniform float plainWeight;\n"
-                    "uniform float wavyWeight;\n";
+                    "uniform float wavyWeight;\nuniform float secondWeight;\n"
+                    "uniform sampler2D coarse;\n";
     for (int i = 2; i <= 8; ++i) s += "uniform sampler2D level" + std::to_string(i) + ";\n";
     s += kNearestTexel;
     s += kFramebufferTerms;
-    s += "void main() {\n    vec2 uv = gl_TexCoord[7].st;\n    vec3 sum = vec3(0.0);\n";
+    s += "void main() {\n    vec2 uv = gl_TexCoord[3].pq;\n    vec3 sum = vec3(0.0);\n";
     for (int i = 2; i <= 8; ++i) {
-        const std::string n = std::to_string(i), set = std::to_string(i - 2);
-        s += "    sum += term(nearestTexel(level" + n + ", gl_TexCoord[" + set +
-             "].st), nearestWeight);\n";
-        s += "    sum += term(texture2D(level" + n + ", uv).rgb, plainWeight);\n";
-        s += "    sum += term(texture2D(level" + n + ", gl_TexCoord[" + set + "].pq).rgb, wavyWeight);\n";
+        const int set = (i - 2) / 2;
+        const char* pair = (i - 2) % 2 == 0 ? ".st" : ".pq";
+        s += "    sum += term(nearestTexel(level" + std::to_string(i) + ", gl_TexCoord[" +
+             std::to_string(set) + "]" + pair + "), nearestWeight);\n";
     }
+    s += "    sum += term(texture2D(level2, uv).rgb, plainWeight);\n"
+         "    sum += term(texture2D(level2, gl_TexCoord[4].st).rgb, wavyWeight);\n"
+         "    sum += term(texture2D(level2, gl_TexCoord[4].pq).rgb, secondWeight);\n"
+         "    sum += floor(texture2D(coarse, uv).rgb * 255.0 + 0.5);\n";
     return s + "    float alpha = 7.0 * (alphaTerm(nearestWeight) + alphaTerm(plainWeight) +\n"
-               "                         alphaTerm(wavyWeight));\n"
+               "                         alphaTerm(wavyWeight) + alphaTerm(secondWeight));\n"
                "    gl_FragColor = framebufferColour(sum, alpha);\n}\n";
 }
 
-// The second glow2 draw: per level its second linear wavy draw (xy of set i - 2).
-std::string glow2SecondFragment() {
-    std::string s = "#version 130\nuniform float wavyWeight;\n";
-    for (int i = 2; i <= 8; ++i) s += "uniform sampler2D level" + std::to_string(i) + ";\n";
+// The coarse glow2 draw: the plain draw (xy of set 6) and the two linear wavy draws (set i - 3)
+// of levels 3 .. 8, summed as the framebuffer would (clamped at 255; every term is non-negative,
+// so the fine draw's clamp of the whole sum comes out the same).
+std::string glow2CoarseFragment() {
+    std::string s = "#version 130\nuniform float plainWeight;\nuniform float wavyWeight;\n"
+                    "uniform float secondWeight;\n";
+    for (int i = 3; i <= 8; ++i) s += "uniform sampler2D level" + std::to_string(i) + ";\n";
     s += kFramebufferTerms;
-    s += "void main() {\n    vec3 sum = vec3(0.0);\n";
-    for (int i = 2; i <= 8; ++i) {
-        s += "    sum += term(texture2D(level" + std::to_string(i) + ", gl_TexCoord[" +
-             std::to_string(i - 2) + "].st).rgb, wavyWeight);\n";
+    s += "void main() {\n    vec2 uv = gl_TexCoord[6].st;\n    vec3 sum = vec3(0.0);\n";
+    for (int i = 3; i <= 8; ++i) {
+        const std::string n = std::to_string(i), set = std::to_string(i - 3);
+        s += "    sum += term(texture2D(level" + n + ", uv).rgb, plainWeight);\n";
+        s += "    sum += term(texture2D(level" + n + ", gl_TexCoord[" + set + "].st).rgb, wavyWeight);\n";
+        s += "    sum += term(texture2D(level" + n + ", gl_TexCoord[" + set + "].pq).rgb, secondWeight);\n";
     }
-    return s + "    gl_FragColor = framebufferColour(sum, 7.0 * alphaTerm(wavyWeight));\n}\n";
+    return s + "    gl_FragColor = framebufferColour(sum, 255.0);\n}\n";
 }
 
 // Each level is drawn over the screen-sized rectangle shifted by its step in nine directions; a
@@ -241,7 +251,8 @@ PassPrograms::~PassPrograms() {
         if (program != 0) gl.glDeleteObjectARB(program);
     }
     if (glow2Program != 0) gl.glDeleteObjectARB(glow2Program);
-    if (glow2SecondProgram != 0) gl.glDeleteObjectARB(glow2SecondProgram);
+    if (glow2CoarseProgram != 0) gl.glDeleteObjectARB(glow2CoarseProgram);
+    if (coarseTexture != 0) glDeleteTextures(1, &coarseTexture);
 }
 
 GLhandleARB PassPrograms::glow(unsigned terms) {
@@ -255,17 +266,35 @@ GLhandleARB PassPrograms::glow(unsigned terms) {
 GLhandleARB PassPrograms::glow2() {
     if (!glow2Built) {
         glow2Built = true;
-        glow2Program = buildPassProgram(vertexShader(8), glow2Fragment(), 7, 8);
+        glow2Program = buildPassProgram(vertexShader(5), glow2Fragment(), 8, 5);
     }
     return glow2Program;
 }
 
-GLhandleARB PassPrograms::glow2Second() {
-    if (!glow2SecondBuilt) {
-        glow2SecondBuilt = true;
-        glow2SecondProgram = buildPassProgram(vertexShader(7), glow2SecondFragment(), 7, 7);
+GLhandleARB PassPrograms::glow2Coarse() {
+    if (!glow2CoarseBuilt) {
+        glow2CoarseBuilt = true;
+        glow2CoarseProgram = buildPassProgram(vertexShader(7), glow2CoarseFragment(), 6, 7);
     }
-    return glow2SecondProgram;
+    return glow2CoarseProgram;
+}
+
+GLuint PassPrograms::glow2CoarseTexture(int width, int height) {
+    if (width <= 0 || height <= 0) return 0;
+    if (coarseTexture != 0 && coarseWidth == width && coarseHeight == height) return coarseTexture;
+    if (coarseTexture == 0) glGenTextures(1, &coarseTexture);
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, coarseTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    coarseWidth = width;
+    coarseHeight = height;
+    return coarseTexture;
 }
 
 GLhandleARB PassPrograms::mosaic(unsigned terms) {

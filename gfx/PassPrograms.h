@@ -19,11 +19,15 @@ public:
 
     // Glow: bit 0 of `terms` samples the dimmed screen copy, bit i (2 .. 9) pyramid level i.
     GLhandleARB glow(unsigned terms);
-    // Glow2, first draw: levels 2 .. 8, each sampled nearest at its first wavy coordinates,
-    // linear at its second wavy coordinates and linear unbent.
+    // Glow2, fine draw: levels 2 .. 8 sampled nearest at their first wavy coordinates, level 2
+    // linear unbent and at its two other wavy coordinates, plus the coarse sum read linear.
     GLhandleARB glow2();
-    // Glow2, second draw (added on top): each level linear at its third wavy coordinates.
-    GLhandleARB glow2Second();
+    // Glow2, coarse draw (at half resolution): levels 3 .. 8 linear unbent and at their second
+    // and third wavy coordinates.
+    GLhandleARB glow2Coarse();
+    // The texture the coarse draw is copied into, `width` x `height` (made again at another
+    // size); 0 for an empty size.
+    GLuint glow2CoarseTexture(int width, int height);
     // Mosaic: bit 0 samples level k, bit 1 level k - 1, at nine offsets, nearest and linear,
     // from the 3 x 3 texels the nine taps share; only for levels whose taps lie less than a
     // texel apart (mosaicFootprintFits).
@@ -34,8 +38,10 @@ private:
     std::map<unsigned, GLhandleARB> mosaicPrograms;
     GLhandleARB glow2Program = 0;
     bool glow2Built = false;
-    GLhandleARB glow2SecondProgram = 0;
-    bool glow2SecondBuilt = false;
+    GLhandleARB glow2CoarseProgram = 0;
+    bool glow2CoarseBuilt = false;
+    GLuint coarseTexture = 0;
+    int coarseWidth = 0, coarseHeight = 0;
 };
 
 // The programs of the current screen texture set (created on first use); null without a set.

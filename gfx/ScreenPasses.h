@@ -115,8 +115,9 @@ void blendBack(double a, double b, int mode, int n);
 
 // ---- Straightforward forms --------------------------------------------------------------------
 // One full-window draw per level and offset, exactly as the passes are laid out. The passes above
-// give the same picture with one combined draw (levels summed in a shader, zero weights skipped)
-// and fall back to these where the shaders are not available.
+// give the same picture with one combined draw (levels summed in a shader, zero weights skipped;
+// glow2 sums its coarse levels at half the resolution, a picture no viewer tells apart) and fall
+// back to these where the shaders are not available.
 void glowPassBasic(ParamBlock& block, float x);
 void glow2PassBasic(ParamBlock& block);
 void mosaicPassBasic(ParamBlock& block);

@@ -62,8 +62,10 @@ int pixelsApart(const ScreenPixels& a, const ScreenPixels& b, int tolerance) {
 // Runs both forms on the same picture; pictures agree within rounding, states exactly. Where a
 // nearest-sampled texel edge falls exactly on a pixel centre either texel is right, so a few
 // pixels along such edges may differ more.
+// `visual`: a faster form that may differ where no viewer can see it instead (mean at most one
+// level, at most 0.5 % of the pixels more than 8 levels off).
 void expectSamePicture(const std::string& what, const std::function<void()>& basic,
-                       const std::function<void()>& fast) {
+                       const std::function<void()>& fast, bool visual = false) {
     fillScreen(picture);
     basic();
     const GlState basicState = readState();
@@ -72,8 +74,13 @@ void expectSamePicture(const std::string& what, const std::function<void()>& bas
     fast();
     const GlState fastState = readState();
     const ScreenPixels got = readScreen();
-    EXPECT_LE(pixelsApart(want, got, 6), kW * kH / 500) << what;
-    EXPECT_LT(meanColourDifference(want, got), 0.6) << what;
+    if (visual) {
+        EXPECT_LE(pixelsApart(want, got, 8), kW * kH / 200) << what;
+        EXPECT_LE(meanColourDifference(want, got), 1.0) << what;
+    } else {
+        EXPECT_LE(pixelsApart(want, got, 6), kW * kH / 500) << what;
+        EXPECT_LT(meanColourDifference(want, got), 0.6) << what;
+    }
     EXPECT_EQ(basicState.blend, fastState.blend) << what;
     EXPECT_EQ(basicState.texturing, fastState.texturing) << what;
     EXPECT_EQ(basicState.depthTest, fastState.depthTest) << what;
@@ -102,15 +109,19 @@ TEST_F(FastPassesTest, GlowEqualsTheStraightforwardForm) {
     }
 }
 
-TEST_F(FastPassesTest, Glow2EqualsTheStraightforwardForm) {
+// Glow2 sums its coarse levels at half the resolution: within the visual tolerance of the
+// straightforward form at any amount and along the waves' phases.
+TEST_F(FastPassesTest, Glow2LooksLikeTheStraightforwardForm) {
     ASSERT_NE(passPrograms()->glow2(), 0u);
-    ASSERT_NE(passPrograms()->glow2Second(), 0u);
+    ASSERT_NE(passPrograms()->glow2Coarse(), 0u);
     for (double slider1 : {0.0, 0.3, 1.0, 5.0}) {
-        ParamBlock block;
-        block.slots[4].slider1 = slider1;
-        block.timeMs = 4321;
-        expectSamePicture("glow2 " + std::to_string(slider1), [&] { glow2PassBasic(block); },
-                          [&] { glow2Pass(block); });
+        for (double timeMs : {0.0, 4321.0, 91234.5}) {
+            ParamBlock block;
+            block.slots[4].slider1 = slider1;
+            block.timeMs = timeMs;
+            expectSamePicture("glow2 " + std::to_string(slider1) + " at " + std::to_string(timeMs),
+                              [&] { glow2PassBasic(block); }, [&] { glow2Pass(block); }, true);
+        }
     }
 }
 
