@@ -1,5 +1,5 @@
 // Brain: loading the scan slices and drawing the stack (see Brain.h). render on the main thread,
-// load on the loader thread.
+// prepare and load on the loader thread.
 #include "effects/Brain.h"
 
 #include <GL/gl.h>
@@ -19,8 +19,8 @@ int brainParity = 0;
 
 namespace {
 
-// The loader gives the main thread room to draw the loading screen: after each stretch of
-// kSliceStretch of loading it pauses for kSlicePause. The loading screen is drawn ten times a
+// The decoding gives the main thread room to draw the loading screen: after each stretch of
+// kSliceStretch of decoding it pauses for kSlicePause. The loading screen is drawn ten times a
 // second, so one pause per stretch of that length keeps it moving; a pause after every slice
 // (110 x 25 ms) made the pauses most of the loading time.
 constexpr auto kSlicePause = std::chrono::milliseconds(25);
@@ -64,15 +64,22 @@ void Brain::describe(ParamBlock& block) {
     describeIdentity(block);
 }
 
-void Brain::load(int32_t, int32_t, int32_t) {
+void Brain::prepare(int32_t, int32_t, int32_t) {
     auto stretchStart = std::chrono::steady_clock::now();
     for (int n = 1; n <= kBrainSliceCount; ++n) {
         if (loaderJobsStopping()) break;  // the program ends: the rest stays absent
-        slices[n - 1] = loadJpegLuminanceTexture(brainSlicePath(n), 3);
+        decoded[n - 1] = decodeJpegLuminancePicture(brainSlicePath(n));
         if (std::chrono::steady_clock::now() - stretchStart >= kSliceStretch) {
             std::this_thread::sleep_for(kSlicePause);
             stretchStart = std::chrono::steady_clock::now();
         }
+    }
+}
+
+void Brain::load(int32_t, int32_t, int32_t) {
+    for (int i = 0; i < kBrainSliceCount; ++i) {
+        slices[i] = makePictureTexture(std::move(decoded[i]), 3);
+        decoded[i] = DecodedPicture{};
     }
     glFinish();  // the drawing context uses the slices as soon as `loaded` is seen
     loaded = true;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/Effect.h"
+#include "gfx/ImageLoaders.h"
+#include "gfx/LoaderJob.h"
 #include "gfx/Texture.h"
 
 constexpr int kBrainSliceCount = 110;
@@ -19,7 +21,7 @@ double brainSliceBrightness(double a, int i);
 // The band's position for slot 10's integral t10: fmod(t10 / 100, 110) (keeps the sign).
 double brainBandPosition(double t10);
 
-class Brain : public Effect, public EffectLoader {
+class Brain : public Effect, public StagedLoader {
   public:
     // Starts the loader job; nothing is drawn until it has loaded. The job must have finished
     // (or been given up by finishLoaderJobs) before the effect is destroyed, with a GL context
@@ -33,11 +35,17 @@ class Brain : public Effect, public EffectLoader {
     // resetState() and additive blending on.
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
-    // Loader thread, loader context current: the 110 slices, pausing after each.
+    // Loader thread, no context: decodes the 110 slices, pausing once per tenth of a second of
+    // decoding so the loading screen keeps its frames.
+    void prepare(int32_t a, int32_t b, int32_t c) override;
+    // Loader thread, loader context current: the slices' textures from the decoded pictures.
     void load(int32_t a, int32_t b, int32_t c) override;
 
     std::atomic<bool> loaded{false};
     std::unique_ptr<Texture> slices[kBrainSliceCount];
+
+  private:
+    DecodedPicture decoded[kBrainSliceCount];  // between prepare and load
 };
 
 // Flipped by every Brain render, shared by all instances: which half of the slices is drawn.
