@@ -58,8 +58,12 @@ void MidiVideoLayer::describe(ParamBlock& block) {
     describeVideoSlots(block);
 }
 
-void MidiVideoLayer::loadImageSets() {
-    pictures.load(videoLayerImagePath, decodePngPicture, 2);
+void MidiVideoLayer::prepare(int32_t, int32_t, int32_t) {
+    pictures.decode(videoLayerImagePath, decodePngPicture);
+}
+
+void MidiVideoLayer::load(int32_t, int32_t, int32_t) {
+    pictures.upload(2);
     loaded = true;
 }
 

@@ -8,9 +8,10 @@
 
 #include "effects/MidiVideoLayerLogic.h"
 #include "engine/Effect.h"
+#include "gfx/LoaderJob.h"
 #include "gfx/PictureSets.h"
 
-class MidiVideoLayer : public Effect, public EffectLoader {
+class MidiVideoLayer : public Effect, public StagedLoader {
   public:
     // Starts the loader job, as VideoLayer does. The job must have finished (or been given up
     // by finishLoaderJobs) before the effect is destroyed, with a GL context current.
@@ -21,16 +22,16 @@ class MidiVideoLayer : public Effect, public EffectLoader {
     // Draws over the picture below (describe keeps colour and depth); ends with resetState().
     void render(ParamBlock& block) override;
     void describe(ParamBlock& block) override;
-    // Loader thread, loader context current.
-    void load(int32_t, int32_t, int32_t) override { loadImageSets(); }
+    // Loader thread, no context: decodes every image of the sets (beside other jobs' uploads).
+    void prepare(int32_t, int32_t, int32_t) override;
+    // Loader thread, loader context current: the textures, then `loaded`.
+    void load(int32_t, int32_t, int32_t) override;
 
     std::atomic<bool> loaded{false};  // set once every image is in place
     bool loadStarted = false;
     PictureSets pictures;  // the PNG sets of videoLayerImagePath
 
   private:
-    // Finds the sets and loads every image, then sets `loaded` (loader thread).
-    void loadImageSets();
     // The texture of `picture`: the live video texture or a loaded image; null when none.
     Texture* pictureTexture(const VideoLayerPicture& picture) const;
 };
