@@ -4,6 +4,7 @@
 
 #include <lo/lo.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -341,7 +342,10 @@ void OscDispatcher::handleMessage(const uint8_t* data, size_t size,
                 return reply(Reply().i(current));
             }
             if (!number(v)) return;
-            hub_.submit(s.make(wholeNumber(v) - s.offset));
+            // The lowest whole number minus the offset would leave int: it stays the lowest, out
+            // of range like it.
+            const int n = wholeNumber(v);
+            hub_.submit(s.make(n < INT_MIN + s.offset ? INT_MIN : n - s.offset));
             return;
         }
         if (head == "undo") {

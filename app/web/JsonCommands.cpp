@@ -31,7 +31,8 @@ bool numberOf(const json& j, const char* key, double& out, Fault& fault) {
 bool intOf(const json& j, const char* key, int& out, Fault& fault) {
     double v = 0;
     if (!numberOf(j, key, v, fault)) return false;
-    if (v < -2147483648.0 || v > 2147483647.0) {
+    // The lowest int is left out too: the F-key commands count from 1 and take one off.
+    if (v < -2147483647.0 || v > 2147483647.0) {
         fault = Fault::OutOfRange;
         return false;
     }

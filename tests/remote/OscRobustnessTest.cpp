@@ -215,6 +215,8 @@ TEST(OscControl, BadPacketsOfEveryKindChangeNothingAndAreCounted) {
          floatMessage("/tork/layer/1/slot/12/ctr", static_cast<float>(kSourceCount)),
          Fault::OutOfRange},
         {"preset 9", floatMessage("/tork/load", 9), Fault::OutOfRange},
+        {"preset at the lowest whole number", floatMessage("/tork/load", -2147483648.0f),
+         Fault::OutOfRange},
         {"bank 10", floatMessage("/tork/bank", 10), Fault::OutOfRange},
         {"MIDI input 3", floatMessage("/tork/midi/3/cc/1", 1), Fault::OutOfRange},
         {"NaN slider", floatMessage("/tork/layer/1/slot/12/slider1", NAN), Fault::NotANumber},

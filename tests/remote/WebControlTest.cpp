@@ -235,6 +235,7 @@ TEST(JsonCommands, ParseEveryCommandAndRefuseBadOnes) {
         {R"({"cmd":"select","layer":3})", true, CommandKind::SelectLayer},
         {R"({"cmd":"effect","layer":1,"value":-1})", true, CommandKind::SetEffect},
         {R"({"cmd":"load","value":8})", true, CommandKind::LoadPreset},
+        {R"({"cmd":"load","value":-2147483648})", false, CommandKind::Undo},
         {R"({"cmd":"undo"})", true, CommandKind::Undo},
         {R"({"cmd":"side","value":"right"})", true, CommandKind::ChooseSide},
         {R"({"cmd":"slot","layer":1,"slot":0,"field":"flip","value":true})", false, CommandKind::Undo},
