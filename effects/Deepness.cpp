@@ -365,7 +365,9 @@ void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const D
             if (!coarseBoxes || view.thinPixels >= kFineBelowPixels) {
                 boxMesh.callDisplayList();
             } else {
-                glCallList(view.thinPixels >= kCoarseBelowPixels ? boxListFine : boxListCoarse);
+                const GLuint list =
+                    view.thinPixels >= kCoarseBelowPixels ? boxListFine : boxListCoarse;
+                if (list != 0) glCallList(list);  // none when the box did not load
                 ++boxesCoarse;
             }
             ++boxesDrawn;
