@@ -49,17 +49,43 @@ void bindOrDisable(Texture* texture) {
     }
 }
 
-// True when a sphere of `radius` around the origin of the current model-view frame lies wholly
-// outside `eyeView`; the sphere is scaled by the frame's largest axis scale.
-bool boxOutsideView(const ViewVolume& eyeView, float radius) {
+// The coarse forms of the box: edges shorter than these shares of the box radius merged away.
+// On the show's rounded box the fine form leaves out the outer step of the edges' rounding
+// (108 of 300 triangles), the coarse form all but one bevel (60).
+constexpr float kFineEdge = 0.025f, kCoarseEdge = 0.06f;
+// Which form a box is drawn from by its thickness on screen (BoxView::thinPixels): the full mesh
+// from 4 pixels, the fine form from 3, the coarse form below. The rounding they leave out spans
+// a tenth of a pixel or less there; its highlights move a level or two, now and then a pixel of
+// an edge by more (in the show's box rows some 400 to 900 pixels of a frame, under half of what
+// the visual tolerance allows).
+constexpr double kFineBelowPixels = 4, kCoarseBelowPixels = 3;
+
+// Where a box lies for the eye: wholly outside the view, or in it at some thickness on screen.
+struct BoxView {
+    bool outside = false;
+    double thinPixels = 0;  // the box radius times the frame's smallest axis scale, in pixels
+};
+
+// The box whose origin is that of the current model-view frame, as a sphere of `radius` scaled
+// by the frame's largest axis scale against `eyeView`; its thickness from the smallest axis scale
+// at its depth, `pixelsPerUnit` pixels a unit at depth 1.
+BoxView viewOfBox(const ViewVolume& eyeView, float radius, double pixelsPerUnit) {
     float m[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, m);
-    double scale = 0;
-    for (int c = 0; c < 3; ++c)
-        scale = std::max(scale, std::sqrt(double(m[c * 4]) * m[c * 4] +
-                                          double(m[c * 4 + 1]) * m[c * 4 + 1] +
-                                          double(m[c * 4 + 2]) * m[c * 4 + 2]));
-    return eyeView.sphereOutside(m[12], m[13], m[14], radius * scale * 1.01 + 1e-3);
+    double largest = 0, smallest = 0;
+    for (int c = 0; c < 3; ++c) {
+        const double scale = std::sqrt(double(m[c * 4]) * m[c * 4] +
+                                       double(m[c * 4 + 1]) * m[c * 4 + 1] +
+                                       double(m[c * 4 + 2]) * m[c * 4 + 2]);
+        largest = std::max(largest, scale);
+        smallest = c == 0 ? scale : std::min(smallest, scale);
+    }
+    BoxView view;
+    view.outside = eyeView.sphereOutside(m[12], m[13], m[14], radius * largest * 1.01 + 1e-3);
+    // Near or behind the eye the box counts as large.
+    const double depth = -double(m[14]) - radius * largest;
+    view.thinPixels = depth > 1 ? radius * smallest * pixelsPerUnit / depth : 1e9;
+    return view;
 }
 
 // The n quads of a tube, corner by corner in quad order: corner(u, v, x, y, z).
@@ -144,8 +170,13 @@ void Deepness::load(int32_t, int32_t, int32_t) {
         noiseTexture->applyParameters();
     }
     fillBoxSeeds(boxSeeds);
-    // The box is drawn only through its blended-normal list.
-    if (boxMeshRead) boxMesh.buildBlendedNormalList(-0.5f);
+    // The box is drawn only through its blended-normal lists: the full mesh, and coarse forms
+    // for boxes thin on screen.
+    if (boxMeshRead) {
+        boxMesh.buildBlendedNormalList(-0.5f);
+        boxListFine = boxMesh.buildCoarseBlendedNormalList(-0.5f, kFineEdge * boxRadius);
+        boxListCoarse = boxMesh.buildCoarseBlendedNormalList(-0.5f, kCoarseEdge * boxRadius);
+    }
     if (cannonMeshRead) cannonMesh.buildDisplayList();
     glFinish();  // the drawing context uses these objects as soon as `loaded` is seen
     loaded.store(true, std::memory_order_release);
@@ -163,6 +194,7 @@ void Deepness::render(ParamBlock& block) {
     glRotated(in.timer / 50.0, 0, 5, 1);
     glTranslated(0, 0, 1000);
     boxesDrawn = 0;
+    boxesCoarse = 0;
     if (block.slots[kCubes].on()) drawBoxRings(block, in);
     drawCannons(in);
     endBoxMaterial();
@@ -270,13 +302,17 @@ void Deepness::drawBoxRings(const ParamBlock& block, const DeepnessInputs& in) {
     float projection[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     const ViewVolume eyeView = ViewVolume::fromClip(projection);  // in eye coordinates
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double pixelsPerUnit = 0.5 * projection[5] * viewport[3];
     for (int i = 0; i < kDeepnessRings; ++i) {
-        drawBoxRing(block, ringTwist(boxSeeds[i], wave, in.m, in.o), i, in, eyeView);
+        drawBoxRing(block, ringTwist(boxSeeds[i], wave, in.m, in.o), i, in, eyeView,
+                    pixelsPerUnit);
     }
 }
 
 void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in,
-                           const ViewVolume& eyeView) {
+                           const ViewVolume& eyeView, double pixelsPerUnit) {
     const ParamSlot& cubes = block.slots[kCubes];
     const ParamSlot& scope = block.slots[kScope];
     // The shape depends on the sum modulo 8 only; summed in 64 bits so no field value overflows.
@@ -324,8 +360,16 @@ void Deepness::drawBoxRing(const ParamBlock& block, double twist, int i, const D
         const double size = (1.4 + 0.2 * std::sin(7.321 * (k - i))) * 0.04;
         glScaled(size, size, size);
         glScaled(stretch.x, stretch.y, stretch.z);
-        if (!cullHiddenBoxes || !boxOutsideView(eyeView, boxRadius)) {
-            boxMesh.callDisplayList();
+        const BoxView view = viewOfBox(eyeView, boxRadius, pixelsPerUnit);
+        if (!cullHiddenBoxes || !view.outside) {
+            if (!coarseBoxes || view.thinPixels >= kFineBelowPixels) {
+                boxMesh.callDisplayList();
+            } else {
+                const GLuint list =
+                    view.thinPixels >= kCoarseBelowPixels ? boxListFine : boxListCoarse;
+                if (list != 0) glCallList(list);  // none when the box did not load
+                ++boxesCoarse;
+            }
             ++boxesDrawn;
         }
         glPopMatrix();

@@ -42,7 +42,11 @@ class Deepness : public Effect, public StagedLoader {
     // Leave out the boxes that lie wholly outside the view (a box is some 300 triangles, and
     // most of a frame's time went into boxes nobody sees); off draws all 640.
     bool cullHiddenBoxes = true;
-    int boxesDrawn = 0;  // boxes the last frame drew
+    // Draw boxes that are thin on screen from coarse forms of the box mesh (the rounding of
+    // the edges left out where it spans less than a pixel or so); off draws every box in full.
+    bool coarseBoxes = true;
+    int boxesDrawn = 0;   // boxes the last frame drew
+    int boxesCoarse = 0;  // of them, drawn from a coarse form
 
     // Loader-thread work on the GL context, written before `loaded` is set.
     std::atomic<bool> loaded{false};
@@ -50,6 +54,7 @@ class Deepness : public Effect, public StagedLoader {
     BoxSeed boxSeeds[kDeepnessRings];
     Ob3Mesh boxMesh;                            // "data/deepness/loota2.ob3"
     float boxRadius = 0;                        // farthest box vertex from the box's origin
+    GLuint boxListFine = 0, boxListCoarse = 0;  // the coarse forms' blended-normal lists
     Ob3Mesh cannonMesh;                         // "data/deepness/tykki.ob3"
     std::unique_ptr<Texture> highlightTexture;  // sphere-mapped on texture unit 1
     std::unique_ptr<Texture> baseTexture;       // screen-projected on texture unit 0
@@ -79,7 +84,7 @@ class Deepness : public Effect, public StagedLoader {
     void endBoxMaterial();
     // Ring i of 20 boxes with twist `twist`.
     void drawBoxRing(const ParamBlock& block, double twist, int i, const DeepnessInputs& in,
-                     const ViewVolume& view);
+                     const ViewVolume& view, double pixelsPerUnit);
     // An open prism of |n| flat sides around the z axis: additive for n > 0, darkening for
     // n <= 0. Leaves blending off and depth writes off. A tube whose picture did not load is
     // left out (untextured it would cover the tunnel in flat white or black).

@@ -216,20 +216,47 @@ void Ob3Mesh::buildBlendedNormalList(float w) {
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const MeshFace& face = faces[f];
         const int corners[3] = {face.i0, face.i1, face.i2};
-        const float st[3][2] = {{face.s0, face.t0}, {face.s1, face.t1}, {face.s2, face.t2}};
-        const float* fn = &restFaceNormals[f * 3];
         for (int c = 0; c < 3; ++c) {
-            const std::size_t v = static_cast<std::size_t>(corners[c]);
-            const float* vn = &vertexNormals[v * 3];
-            float x = (1 - w) * fn[0] - w * vn[0];
-            float y = (1 - w) * fn[1] - w * vn[1];
-            float z = (1 - w) * fn[2] - w * vn[2];
-            normalise(x, y, z);
-            glTexCoord2f(st[c][0], st[c][1]);
-            glNormal3f(x, y, z);
-            glVertex3fv(&positions[v * 3]);
+            blendedNormalCorner(f, c, w, &positions[static_cast<std::size_t>(corners[c]) * 3],
+                                corners[c]);
         }
     }
     glEnd();
     glEndList();
+}
+
+GLuint Ob3Mesh::buildCoarseBlendedNormalList(float w, float shortestEdge, int* keptFaces) const {
+    const CoarseMesh coarse = coarsenMesh(positions, faces, shortestEdge);
+    if (keptFaces) *keptFaces = static_cast<int>(coarse.keptFaces.size());
+    const GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    for (const int f : coarse.keptFaces) {
+        const MeshFace& face = faces[static_cast<std::size_t>(f)];
+        const int corners[3] = {face.i0, face.i1, face.i2};
+        for (int c = 0; c < 3; ++c) {
+            const int merged = coarse.mergedVertex[static_cast<std::size_t>(corners[c])];
+            blendedNormalCorner(static_cast<std::size_t>(f), c, w,
+                                &coarse.positions[static_cast<std::size_t>(merged) * 3],
+                                corners[c]);
+        }
+    }
+    glEnd();
+    glEndList();
+    return list;
+}
+
+void Ob3Mesh::blendedNormalCorner(std::size_t f, int c, float w, const float* position,
+                                  int normalVertex) const {
+    const MeshFace& face = faces[f];
+    const float st[3][2] = {{face.s0, face.t0}, {face.s1, face.t1}, {face.s2, face.t2}};
+    const float* fn = &restFaceNormals[f * 3];
+    const float* vn = &vertexNormals[static_cast<std::size_t>(normalVertex) * 3];
+    float x = (1 - w) * fn[0] - w * vn[0];
+    float y = (1 - w) * fn[1] - w * vn[1];
+    float z = (1 - w) * fn[2] - w * vn[2];
+    normalise(x, y, z);
+    glTexCoord2f(st[c][0], st[c][1]);
+    glNormal3f(x, y, z);
+    glVertex3fv(position);
 }

@@ -66,6 +66,12 @@ class Ob3Mesh {
     // the normal normalize((1 - w) restFaceNormal - w vertexNormal) ((0, 0, 1) for a zero
     // vector) and the current position.
     void buildBlendedNormalList(float w);
+    // The same list for the coarse form of the mesh (coarsenMesh: edges shorter than
+    // `shortestEdge` merged away), returned as a new list name: each kept face's corners carry
+    // the full mesh's texture coordinate and blended normal at the merged position. `keptFaces`,
+    // when given, receives the number of faces in it.
+    GLuint buildCoarseBlendedNormalList(float w, float shortestEdge,
+                                        int* keptFaces = nullptr) const;
 
     bool allocated = false;
     GLuint displayList = 0;
@@ -87,6 +93,9 @@ class Ob3Mesh {
     enum class Format { kOb3, kLwd };
     bool load(const std::string& path, Format format);
     bool read(const std::string& path, Format format);
+    // One corner (c of face f) of a blended-normal list, placed at `position`.
+    void blendedNormalCorner(std::size_t f, int c, float w, const float* position,
+                             int normalVertex) const;
     void ripple(double time, double wavelength, double amplitude, float sy, float sz);
 };
 

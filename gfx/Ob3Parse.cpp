@@ -255,3 +255,65 @@ void sortFacesByDepthKey(const std::vector<float>& positions, const std::vector<
     std::stable_sort(faceOrder.begin(), faceOrder.end(),
                      [&](int a, int b) { return keys[a] < keys[b]; });
 }
+
+namespace {
+
+// The root of v's set, halving the path on the way.
+int findRoot(std::vector<int>& parent, int v) {
+    while (parent[v] != v) {
+        parent[v] = parent[parent[v]];
+        v = parent[v];
+    }
+    return v;
+}
+
+}  // namespace
+
+CoarseMesh coarsenMesh(const std::vector<float>& positions, const std::vector<MeshFace>& faces,
+                       float shortestEdge) {
+    const int vertexCount = static_cast<int>(positions.size() / 3);
+    std::vector<int> parent(static_cast<std::size_t>(vertexCount));
+    for (int v = 0; v < vertexCount; ++v) parent[v] = v;
+    const double limit = static_cast<double>(shortestEdge) * shortestEdge;
+    auto joinIfShort = [&](int a, int b) {
+        const float* pa = &positions[static_cast<std::size_t>(a) * 3];
+        const float* pb = &positions[static_cast<std::size_t>(b) * 3];
+        double d2 = 0;
+        for (int c = 0; c < 3; ++c) d2 += (double(pa[c]) - pb[c]) * (double(pa[c]) - pb[c]);
+        if (d2 >= limit) return;
+        const int ra = findRoot(parent, a), rb = findRoot(parent, b);
+        if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+    };
+    for (const MeshFace& f : faces) {
+        joinIfShort(f.i0, f.i1);
+        joinIfShort(f.i1, f.i2);
+        joinIfShort(f.i2, f.i0);
+    }
+
+    CoarseMesh out;
+    out.mergedVertex.assign(static_cast<std::size_t>(vertexCount), -1);
+    std::vector<int> rootIndex(static_cast<std::size_t>(vertexCount), -1);
+    std::vector<double> farthest;  // squared distance from the origin of each merged vertex
+    for (int v = 0; v < vertexCount; ++v) {
+        const int root = findRoot(parent, v);
+        const float* p = &positions[static_cast<std::size_t>(v) * 3];
+        const double d2 = double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2];
+        if (rootIndex[root] < 0) {
+            rootIndex[root] = static_cast<int>(farthest.size());
+            farthest.push_back(-1);
+            out.positions.insert(out.positions.end(), 3, 0.0f);
+        }
+        const int m = rootIndex[root];
+        out.mergedVertex[v] = m;
+        if (d2 > farthest[m]) {
+            farthest[m] = d2;
+            for (int c = 0; c < 3; ++c) out.positions[static_cast<std::size_t>(m) * 3 + c] = p[c];
+        }
+    }
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const int a = out.mergedVertex[faces[f].i0], b = out.mergedVertex[faces[f].i1],
+                  c = out.mergedVertex[faces[f].i2];
+        if (a != b && b != c && c != a) out.keptFaces.push_back(static_cast<int>(f));
+    }
+    return out;
+}

@@ -45,3 +45,15 @@ void computeVertexNormals(int vertexCount, const std::vector<MeshFace>& faces,
 // equal keys in index order (a stable sort of 0 .. F - 1).
 void sortFacesByDepthKey(const std::vector<float>& positions, const std::vector<MeshFace>& faces,
                          std::vector<int>& faceOrder);
+
+// A coarser form of a mesh for views where it is small: the vertices joined by edges shorter than
+// `shortestEdge` merge into one, placed at the member farthest from the origin (so a rounded
+// shape keeps its outline), and the faces left with three distinct corners are kept, in their
+// order (a face keeps its corners' own attributes). Indices must be in range.
+struct CoarseMesh {
+    std::vector<int> mergedVertex;   // vertexCount: the merged vertex each vertex became
+    std::vector<float> positions;    // merged vertices x 3
+    std::vector<int> keptFaces;      // indices of the faces kept
+};
+CoarseMesh coarsenMesh(const std::vector<float>& positions, const std::vector<MeshFace>& faces,
+                       float shortestEdge);

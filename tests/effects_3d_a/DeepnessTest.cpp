@@ -9,7 +9,9 @@
 #include "effects/Deepness.h"
 #include "effects/DeepnessLogic.h"
 #include "gfx/LoaderJob.h"
+#include "tests/effects_3d_a/DeepnessShowData.h"
 #include "tests/effects_3d_a/ThreeDTestSupport.h"
+#include "tools/pictures/PictureCompare.h"
 
 TEST(DeepnessLogic, StageRotationSteppedByTriggers) {
     const struct {
@@ -323,6 +325,74 @@ TEST(DeepnessRender, BatchedTubesAndCulledBoxesDrawWhatTheStraightFormDraws) {
     EXPECT_LT(deepness.boxesDrawn, 600);
     EXPECT_GT(deepness.boxesDrawn, 0);
     EXPECT_GT(litPixels(everyBox.rgba), 2000);
+}
+
+namespace {
+
+// The screen as an RGB picture for the picture comparison (row order does not matter to it).
+Picture screenPicture() {
+    const ScreenPixels screen = readScreen();
+    Picture picture;
+    picture.width = kW;
+    picture.height = kH;
+    picture.rgb.reserve(static_cast<size_t>(kW) * kH * 3);
+    for (size_t p = 0; p < screen.rgba.size(); p += 4)
+        picture.rgb.insert(picture.rgb.end(), &screen.rgba[p], &screen.rgba[p + 3]);
+    return picture;
+}
+
+}  // namespace
+
+TEST(DeepnessRender, CoarseBoxesStayWithinTheVisualTolerance) {
+    testWindow();
+    ScratchWorkDir work;
+    writeDeepnessData(work);
+    // The show's own box (rounded edges of two steps, which the coarse forms leave out) and
+    // pictures (the highlight decides how far an edge's shade moves).
+    ASSERT_TRUE(writeShowDeepnessData());
+    loaderJobsReady = true;
+    Deepness deepness;
+    LoaderJobsGuard jobs;
+    waitForLoaderJobs();
+    ASSERT_TRUE(deepness.loaded);
+    EXPECT_TRUE(deepness.coarseBoxes);  // the effect draws thin boxes coarse unless told not to
+
+    // Box rings and burn rings from the side as the show has them, the stage stepping: most
+    // boxes are a few pixels thick there; and down the tunnel, where the near ones are large.
+    const struct {
+        bool fov;
+        int stage;
+        double timer, clock;
+    } scenes[] = {{false, 3, 1500, 3000}, {false, 1, 9000, 7000}, {false, 0, 20000, 12000},
+                  {false, 2, 5000, 2000}, {true, 2, 4000, 5000}};
+    for (const auto& s : scenes) {
+        SCOPED_TRACE(testing::Message() << "stage " << s.stage << " fov " << s.fov);
+        ParamBlock block = deepnessBlock(deepness, s.clock);
+        block.slots[19].pool1 = s.fov ? 1 : 0;
+        block.slots[11].count = s.stage;
+        block.slots[14].pool1 = 1;
+        block.slots[17].pool1 = 1;
+        block.slots[10].double2 = s.timer;
+        block.slots[13].double2 = s.clock;
+        auto drawn = [&](bool coarse) {
+            deepness.coarseBoxes = coarse;
+            clearScreen(0, 0, 0);
+            deepness.render(block);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            return screenPicture();
+        };
+        const Picture exact = drawn(false);
+        EXPECT_EQ(deepness.boxesCoarse, 0);
+        const Picture fast = drawn(true);
+        saveBackBuffer(work.outputPath("deepness_coarse_boxes_stage" + std::to_string(s.stage) +
+                                       ".png"));
+        if (!s.fov) EXPECT_GT(deepness.boxesCoarse, deepness.boxesDrawn / 4);
+        EXPECT_LT(deepness.boxesCoarse, deepness.boxesDrawn);  // the thick ones stay whole
+        const PictureDifference d = comparePictures(exact, fast);
+        EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
+            << "mean " << d.meanAbsolute << ", far pixels " << d.farPixels;
+        EXPECT_EQ(d.differingPixels > 0, deepness.boxesCoarse > 0);
+    }
 }
 
 TEST(DeepnessLogic, MeshRadiusIsTheFarthestPoint) {

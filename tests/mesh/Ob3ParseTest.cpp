@@ -315,3 +315,38 @@ TEST(MeshGeometry, MorphRipplesAndRestore) {
     EXPECT_GT(std::abs(mesh.faceNormals[0]) + std::abs(mesh.faceNormals[1]), 0.1f);
     expectVec3(mesh.restFaceNormals, 0, 0, 0, 1);
 }
+
+TEST(MeshGeometry, CoarseFormMergesShortEdgesKeepingTheOutline) {
+    // A 100 x 100 square (faces 0, 1) with a strip 2 units wide along its top (faces 2, 3).
+    const std::vector<float> positions = {0, 0,   0, 100, 0,   0, 100, 100, 0,
+                                          0, 100, 0, 0,   102, 0, 100, 102, 0};
+    auto face = [](int a, int b, int c) {
+        MeshFace f;
+        f.i0 = a;
+        f.i1 = b;
+        f.i2 = c;
+        return f;
+    };
+    const std::vector<MeshFace> faces = {face(0, 1, 2), face(0, 2, 3), face(3, 2, 5),
+                                         face(3, 5, 4)};
+
+    // Nothing shorter than the limit: the same mesh.
+    const CoarseMesh same = coarsenMesh(positions, faces, 1);
+    EXPECT_EQ(same.mergedVertex, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(same.positions, positions);
+    EXPECT_EQ(same.keptFaces, (std::vector<int>{0, 1, 2, 3}));
+
+    // The strip's short sides merge; each pair sits at its member farther from the origin, so
+    // the square grows to the strip's outer edge, and the strip's faces are gone.
+    const CoarseMesh strip = coarsenMesh(positions, faces, 5);
+    EXPECT_EQ(strip.mergedVertex, (std::vector<int>{0, 1, 2, 3, 3, 2}));
+    ASSERT_EQ(strip.positions.size(), 12u);
+    expectVec3(strip.positions, 2, 100, 102, 0);
+    expectVec3(strip.positions, 3, 0, 102, 0);
+    EXPECT_EQ(strip.keptFaces, (std::vector<int>{0, 1}));
+
+    // Short edges chain: everything merges into one vertex and no face is left.
+    const CoarseMesh all = coarsenMesh(positions, faces, 150);
+    EXPECT_EQ(all.mergedVertex, (std::vector<int>(6, 0)));
+    EXPECT_TRUE(all.keptFaces.empty());
+}

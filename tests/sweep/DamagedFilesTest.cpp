@@ -318,7 +318,13 @@ TEST_F(DamagedFiles, Meshes) {
            [](const std::string& path) {
                Ob3Mesh mesh;
                const bool loaded = mesh.loadOb3(path);
-               if (loaded) mesh.callDisplayList();
+               if (loaded) {
+                   mesh.callDisplayList();
+                   // The coarse form Deepness draws thin boxes from, out of whatever was kept.
+                   const GLuint coarse = mesh.buildCoarseBlendedNormalList(-0.5f, 20);
+                   glCallList(coarse);
+                   glDeleteLists(coarse, 1);
+               }
                return loaded;
            }});
     sweep({"mesh .lwd",
