@@ -11,6 +11,7 @@
 #include "gfx/ScreenPasses.h"
 #include "gfx/StandardClear.h"
 #include "gfx/Texture.h"
+#include "gfx/ViewVolume.h"
 #include "input/VideoCapture.h"
 
 namespace {
@@ -198,15 +199,31 @@ void ExtrusionScene::render(ParamBlock& block) {
 
 // ---- Vertex arrays ----
 
+void ExtrusionScene::IndexLists::clear() {
+    for (auto& byTag : quads)
+        for (auto& list : byTag) list.clear();
+    for (auto& list : lines) list.clear();
+}
+
+void ExtrusionScene::IndexLists::add(int quad, int tag) {
+    const unsigned v = static_cast<unsigned>(quad) * 4;
+    for (int list : {std::min(tag, 2), 3}) {
+        quads[list][0].insert(quads[list][0].end(), {v, v + 1, v + 2, v + 3});
+        quads[list][1].insert(quads[list][1].end(), {v + 3, v + 2, v + 1, v});
+        lines[list].insert(lines[list].end(), {v, v + 1, v + 1, v + 2, v + 2, v + 3, v + 3, v});
+    }
+}
+
 void ExtrusionScene::fillArrays() {
     const int n = store.count;
     positions.resize(static_cast<size_t>(n) * 12);
     normals.resize(static_cast<size_t>(n) * 12);
     texCoords.resize(static_cast<size_t>(n) * 8);
-    for (auto& byTag : quadIndices)
-        for (auto& list : byTag) list.clear();
-    for (auto& list : lineIndices) list.clear();
+    spheres.resize(static_cast<size_t>(n) * 4);
+    all.clear();
+    drawn = &all;
     static const float kCornerTex[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     for (int i = 0; i < n; ++i) {
         const ExtrudeQuad& q = store[i];
         float* p = &positions[static_cast<size_t>(i) * 12];
@@ -218,20 +235,73 @@ void ExtrusionScene::fillArrays() {
             }
         }
         std::copy(kCornerTex, kCornerTex + 8, &texCoords[static_cast<size_t>(i) * 8]);
-        const unsigned v = static_cast<unsigned>(i) * 4;
-        const int tag = std::min<int>(q.tag, 2);
-        for (int list : {tag, 3}) {
-            quadIndices[list][0].insert(quadIndices[list][0].end(), {v, v + 1, v + 2, v + 3});
-            quadIndices[list][1].insert(quadIndices[list][1].end(), {v + 3, v + 2, v + 1, v});
-            lineIndices[list].insert(lineIndices[list].end(),
-                                     {v, v + 1, v + 1, v + 2, v + 2, v + 3, v + 3, v});
+        all.add(i, q.tag);
+
+        float* sphere = &spheres[static_cast<size_t>(i) * 4];
+        double centre[3], radius2 = 0;
+        for (int k = 0; k < 3; ++k) centre[k] = 0.25 * (q.c[0][k] + q.c[1][k] + q.c[2][k] + q.c[3][k]);
+        for (int c = 0; c < 4; ++c) {
+            double d2 = 0;
+            for (int k = 0; k < 3; ++k) {
+                d2 += (q.c[c][k] - centre[k]) * (q.c[c][k] - centre[k]);
+                if (i == 0 && c == 0) low[k] = high[k] = q.c[c][k];
+                low[k] = std::min(low[k], q.c[c][k]);
+                high[k] = std::max(high[k], q.c[c][k]);
+            }
+            radius2 = std::max(radius2, d2);
         }
+        for (int k = 0; k < 3; ++k) sphere[k] = static_cast<float>(centre[k]);
+        sphere[3] = static_cast<float>(std::sqrt(radius2));
+    }
+    double half2 = 0;
+    for (int k = 0; k < 3; ++k) {
+        bounds[k] = 0.5f * (low[k] + high[k]);
+        half2 += 0.25 * (high[k] - low[k]) * (high[k] - low[k]);
+    }
+    bounds[3] = static_cast<float>(std::sqrt(half2));
+}
+
+void ExtrusionScene::cullToView(double marginPixels) {
+    drawn = &all;
+    quadsDrawable = store.count;
+    if (!cullHidden || store.count == 0) return;
+    float modelView[16], projection[16], clip[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    ViewVolume::multiply(projection, modelView, clip);
+    // Clip x and y rows scaled down: the side planes move out by the margin (in clip units,
+    // 2 / window size per pixel).
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double widen[2] = {1 + 2 * marginPixels / std::max(1, viewport[2]),
+                             1 + 2 * marginPixels / std::max(1, viewport[3])};
+    for (int c = 0; c < 4; ++c) {
+        clip[c * 4 + 0] = static_cast<float>(clip[c * 4 + 0] / widen[0]);
+        clip[c * 4 + 1] = static_cast<float>(clip[c * 4 + 1] / widen[1]);
+    }
+    const ViewVolume view = ViewVolume::fromClip(clip);
+    // Spare for the rounding of GL's float transforms.
+    auto spare = [](const float* sphere) {
+        return 1.001 * sphere[3] + 1e-4 * (std::fabs(sphere[0]) + std::fabs(sphere[1]) +
+                                           std::fabs(sphere[2])) + 1e-3;
+    };
+    if (!view.sphereOutside(bounds[0], bounds[1], bounds[2], -spare(bounds)))
+        return;  // wholly inside: every quad stays
+    visible.clear();
+    drawn = &visible;
+    quadsDrawable = 0;
+    if (view.sphereOutside(bounds[0], bounds[1], bounds[2], spare(bounds))) return;
+    for (int i = 0; i < store.count; ++i) {
+        const float* sphere = &spheres[static_cast<size_t>(i) * 4];
+        if (view.sphereOutside(sphere[0], sphere[1], sphere[2], spare(sphere))) continue;
+        visible.add(i, store[i].tag);
+        ++quadsDrawable;
     }
 }
 
 void ExtrusionScene::drawTag(int t, bool reversed) {
     const int list = t < 0 || t > 2 ? 3 : t;
-    const std::vector<unsigned>& indices = quadIndices[list][reversed ? 1 : 0];
+    const std::vector<unsigned>& indices = drawn->quads[list][reversed ? 1 : 0];
     if (indices.empty()) return;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -247,7 +317,7 @@ void ExtrusionScene::drawOutlines(int t) {
     const int list = t < 0 || t > 2 ? 3 : t;
     glDisable(GL_LIGHTING);
     glColor3f(0, 0, 0);
-    const std::vector<unsigned>& indices = lineIndices[list];
+    const std::vector<unsigned>& indices = drawn->lines[list];
     if (indices.empty()) return;
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -289,6 +359,7 @@ void ExtrusionScene::renderCity(ParamBlock& block) {
             glTranslated(0, 100, 0);
             glScaled(1, -1, 1);
         }
+        cullToView();
         drawOutlines(-1);
         for (int tag = 0; tag < 3; ++tag) {
             setLight(kTagColours[tag]);
@@ -326,6 +397,7 @@ void ExtrusionScene::renderTube(ParamBlock& block) {
             glTranslated(800 * i, 800 * j, 0);
             glScaled(f, f, f);
             glRotated(217 * i + 153 * j, 0, 0, 1);
+            cullToView();
             setMaterial(central ? kBlue : kGrey);
             drawTag(0);
             setMaterial(kDark);
@@ -375,6 +447,7 @@ void ExtrusionScene::renderTree(ParamBlock& block) {
         for (int j = -2; j <= 2; ++j) {
             glPushMatrix();
             glTranslated(2200 * i, 2200 * j, 0);
+            cullToView();
             drawTag(0);
             if (std::abs(i) <= 1 && std::abs(j) <= 1) {
                 if (video != nullptr) {
@@ -439,6 +512,7 @@ void ExtrusionScene::renderColumn(ParamBlock& block) {
     glTranslated(0, 0, -500);
 
     glLineWidth(2);
+    cullToView();
     drawOutlines(-1);
     glEnable(GL_LIGHTING);
     static const float kYellow[4] = {1, 1, 0, 1};
@@ -468,6 +542,7 @@ void ExtrusionScene::renderTowers(ParamBlock& block) {
     glTranslated(0.5 * s[13].double2, 0.5 * s[14].double2, 0.5 * s[15].double2);
 
     glLineWidth(2);
+    cullToView();
     drawOutlines(-1);
     glEnable(GL_LIGHTING);
     setMaterial(kWhite.v);

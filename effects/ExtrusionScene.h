@@ -38,6 +38,16 @@ class ExtrusionScene : public Effect {
 
     // The vertex arrays of the store's quads, filled once per frame after building.
     void fillArrays();
+    // Narrows the draws that follow to the quads that can reach the screen under the current
+    // projection and model-view: a quad whose bounding sphere lies wholly outside the view
+    // volume, widened by `marginPixels` on each side for the width of the outlines, is left out.
+    // GL would clip such a quad away whole, so the picture stays the same; the lighting, shading
+    // and clipping of the rest of the structure is saved. Off (cullHidden false) every quad is
+    // drawn.
+    void cullToView(double marginPixels = 4);
+    bool cullHidden = true;
+    int quadsDrawable = 0;  // quads the last cullToView kept
+
     // GL_QUADS of every quad with tag t (or every quad for t = -1), corners c0..c3 with texture
     // coordinates (0,0), (1,0), (1,1), (0,1) and the quad's normal; reversed: c3..c0, for
     // mirrored copies. Leaves the vertex, normal and texture-coordinate arrays enabled.
@@ -54,7 +64,17 @@ class ExtrusionScene : public Effect {
     void renderColumn(ParamBlock& block);
     void renderTowers(ParamBlock& block);
 
+    // Element lists into the vertex arrays, by tag (3 = all).
+    struct IndexLists {
+        std::vector<unsigned> quads[4][2];  // forward and reversed
+        std::vector<unsigned> lines[4];
+        void clear();
+        void add(int quad, int tag);
+    };
+
     std::vector<float> positions, normals, texCoords;
-    std::vector<unsigned> quadIndices[4][2];  // by tag (3 = all), forward and reversed
-    std::vector<unsigned> lineIndices[4];
+    std::vector<float> spheres;  // per quad: centre x, y, z and radius
+    float bounds[4] = {};        // a sphere around the whole structure
+    IndexLists all, visible;
+    const IndexLists* drawn = &all;
 };
