@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/EngineContext.h"
 #include "engine/ParamBlock.h"
@@ -205,21 +206,70 @@ void ExtrusionScene::IndexLists::clear() {
     for (auto& list : lines) list.clear();
 }
 
-void ExtrusionScene::IndexLists::add(int quad, int tag) {
+void ExtrusionScene::IndexLists::add(int quad, int tag, unsigned edgeMask) {
     const unsigned v = static_cast<unsigned>(quad) * 4;
     for (int list : {std::min(tag, 2), 3}) {
         quads[list][0].insert(quads[list][0].end(), {v, v + 1, v + 2, v + 3});
         quads[list][1].insert(quads[list][1].end(), {v + 3, v + 2, v + 1, v});
-        lines[list].insert(lines[list].end(), {v, v + 1, v + 1, v + 2, v + 2, v + 3, v + 3, v});
+        for (unsigned e = 0; e < 4; ++e) {
+            if ((edgeMask >> e & 1) != 0) lines[list].insert(lines[list].end(), {v + e, v + (e + 1) % 4});
+        }
     }
 }
 
-void ExtrusionScene::fillArrays() {
+namespace {
+
+uint32_t cornerHash(const float c[3]) {
+    uint32_t bits[3];
+    std::memcpy(bits, c, sizeof bits);
+    uint32_t h = bits[0] * 0x9E3779B1u;
+    h = (h ^ (h >> 15) ^ bits[1]) * 0x85EBCA77u;
+    h = (h ^ (h >> 13) ^ bits[2]) * 0xC2B2AE3Du;
+    return h ^ (h >> 16);
+}
+
+bool sameCorner(const float a[3], const float b[3]) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+}  // namespace
+
+void ExtrusionScene::fillArrays(bool outlined) {
     const int n = store.count;
     positions.resize(static_cast<size_t>(n) * 12);
     normals.resize(static_cast<size_t>(n) * 12);
     texCoords.resize(static_cast<size_t>(n) * 8);
     spheres.resize(static_cast<size_t>(n) * 4);
+    edgeMasks.assign(static_cast<size_t>(n), outlined ? 0xF : 0);
+    if (outlined && outlineEdgesOnce) {
+        // Each edge goes to the first quad that has it, in either direction.
+        size_t size = 64;
+        while (size < static_cast<size_t>(n) * 8) size *= 2;
+        edgeTable.assign(size, -1);
+        for (int i = 0; i < n; ++i) {
+            const ExtrudeQuad& q = store[i];
+            for (int e = 0; e < 4; ++e) {
+                const float* a = q.c[e];
+                const float* b = q.c[(e + 1) % 4];
+                size_t slot = (cornerHash(a) + cornerHash(b)) & (size - 1);
+                for (;; slot = (slot + 1) & (size - 1)) {
+                    const int seen = edgeTable[slot];
+                    if (seen < 0) {
+                        edgeTable[slot] = i * 4 + e;
+                        break;
+                    }
+                    const ExtrudeQuad& o = store[seen / 4];
+                    const float* oa = o.c[seen % 4];
+                    const float* ob = o.c[(seen % 4 + 1) % 4];
+                    if ((sameCorner(a, oa) && sameCorner(b, ob)) ||
+                        (sameCorner(a, ob) && sameCorner(b, oa))) {
+                        edgeMasks[static_cast<size_t>(i)] &= static_cast<uint8_t>(~(1u << e));
+                        break;
+                    }
+                }
+            }
+        }
+    }
     all.clear();
     drawn = &all;
     static const float kCornerTex[8] = {0, 0, 1, 0, 1, 1, 0, 1};
@@ -235,7 +285,7 @@ void ExtrusionScene::fillArrays() {
             }
         }
         std::copy(kCornerTex, kCornerTex + 8, &texCoords[static_cast<size_t>(i) * 8]);
-        all.add(i, q.tag);
+        all.add(i, q.tag, edgeMasks[static_cast<size_t>(i)]);
 
         float* sphere = &spheres[static_cast<size_t>(i) * 4];
         double centre[3], radius2 = 0;
@@ -294,7 +344,7 @@ void ExtrusionScene::cullToView(double marginPixels) {
     for (int i = 0; i < store.count; ++i) {
         const float* sphere = &spheres[static_cast<size_t>(i) * 4];
         if (view.sphereOutside(sphere[0], sphere[1], sphere[2], spare(sphere))) continue;
-        visible.add(i, store[i].tag);
+        visible.add(i, store[i].tag, edgeMasks[static_cast<size_t>(i)]);
         ++quadsDrawable;
     }
 }
@@ -342,7 +392,7 @@ void ExtrusionScene::renderCity(ParamBlock& block) {
     p.t11 = block.slots[11].double2;
     p.tabletTX = in.tabletTX;
     buildCity(store, p, city);
-    fillArrays();
+    fillArrays(true);
 
     setPerspective(static_cast<float>(90 + 0.05 * in.pressure), 0.1f, 1400);
     setupFog(kBlack, 900);
@@ -376,7 +426,7 @@ void ExtrusionScene::renderTube(ParamBlock& block) {
     const SteeringInput in = steeringInput(context.tabletState(), context.joystickState());
     tube.step(block.slots[10].double2, in);
     buildTube(store, tube, in, tubeReach(block.slots[11].double2));
-    fillArrays();
+    fillArrays(false);
 
     setPerspective(static_cast<float>(60 + 0.05 * in.pressure), 0.1f, 1300);
     setupFog(kBlack, 1300);
@@ -417,7 +467,7 @@ void ExtrusionScene::renderTree(ParamBlock& block) {
     p.growth = treeGrowth(s[11].double1, s[11].slider1, s[14].double1, s[14].slider1);
     p.t = s[10].double2;
     buildTree(store, p);
-    fillArrays();
+    fillArrays(false);
 
     setPerspective(90, 0.1f, 5000);
     setLightAt(kWhite.v, -150, 300, 0);
@@ -498,7 +548,7 @@ void ExtrusionScene::renderTree(ParamBlock& block) {
 void ExtrusionScene::renderColumn(ParamBlock& block) {
     const double t = block.slots[11].double2;
     buildColumn(store, t);
-    fillArrays();
+    fillArrays(true);
 
     setPerspective(90, 0.1f, 1000);
     setupFog(kBlack, 1000);
@@ -531,7 +581,7 @@ void ExtrusionScene::renderColumn(ParamBlock& block) {
 void ExtrusionScene::renderTowers(ParamBlock& block) {
     const ParamSlot* s = block.slots;
     buildTowers(store, s[11].double2);
-    fillArrays();
+    fillArrays(true);
 
     setPerspective(90, 0.1f, 5000);
     setLightAt(kWhite.v, -350, 700, -2000);

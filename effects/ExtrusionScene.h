@@ -4,6 +4,7 @@
 // twisting column (3) and a field of towers (4). The variant is chosen at registration; id()
 // follows it and name() is the instance name. Main thread, render context current.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ class ExtrusionScene : public Effect {
     CitySteering city;  // variant 0's ride, kept between frames
     TubeSteering tube;  // variant 1's flight, kept between frames
 
-    // The vertex arrays of the store's quads, filled once per frame after building.
-    void fillArrays();
+    // The vertex arrays of the store's quads, filled once per frame after building; the
+    // outlines' lines too when `outlined`.
+    void fillArrays(bool outlined);
     // Narrows the draws that follow to the quads that can reach the screen under the current
     // projection and model-view: a quad whose bounding sphere lies wholly outside the view
     // volume, widened by `marginPixels` on each side for the width of the outlines, is left out.
@@ -46,6 +48,11 @@ class ExtrusionScene : public Effect {
     // drawn.
     void cullToView(double marginPixels = 4);
     bool cullHidden = true;
+    // Outline each edge once where quads share it: extrusion joins every side quad to its two
+    // neighbours and to the moved quad along common edges, so each rim edge came twice, once in
+    // each direction, and the lines are most of the city's time. Off draws every quad's whole
+    // rim, the straightforward form.
+    bool outlineEdgesOnce = true;
     int quadsDrawable = 0;  // quads the last cullToView kept
 
     // GL_QUADS of every quad with tag t (or every quad for t = -1), corners c0..c3 with texture
@@ -56,6 +63,8 @@ class ExtrusionScene : public Effect {
     void drawTagReversed(int t) { drawTag(t, true); }
     // The rim of every quad (t = -1) or of those with tag t as black GL_LINES, lighting off.
     void drawOutlines(int t);
+    // The lines drawOutlines(-1) would draw now.
+    int outlineLines() const { return static_cast<int>(drawn->lines[3].size() / 2); }
 
   private:
     void renderCity(ParamBlock& block);
@@ -69,11 +78,13 @@ class ExtrusionScene : public Effect {
         std::vector<unsigned> quads[4][2];  // forward and reversed
         std::vector<unsigned> lines[4];
         void clear();
-        void add(int quad, int tag);
+        void add(int quad, int tag, unsigned edgeMask);
     };
 
     std::vector<float> positions, normals, texCoords;
     std::vector<float> spheres;  // per quad: centre x, y, z and radius
+    std::vector<uint8_t> edgeMasks;  // per quad: bit e set to outline edge c_e c_(e+1)
+    std::vector<int> edgeTable;      // open-addressed edges seen, for outlineEdgesOnce
     float bounds[4] = {};        // a sphere around the whole structure
     IndexLists all, visible;
     const IndexLists* drawn = &all;
