@@ -206,13 +206,25 @@ void ExtrusionScene::IndexLists::clear() {
     for (auto& list : lines) list.clear();
 }
 
-void ExtrusionScene::IndexLists::add(int quad, int tag, unsigned edgeMask) {
+void ExtrusionScene::IndexLists::add(int quad, int tag, unsigned edgeMask, bool reversed) {
     const unsigned v = static_cast<unsigned>(quad) * 4;
     for (int list : {std::min(tag, 2), 3}) {
-        quads[list][0].insert(quads[list][0].end(), {v, v + 1, v + 2, v + 3});
-        quads[list][1].insert(quads[list][1].end(), {v + 3, v + 2, v + 1, v});
-        for (unsigned e = 0; e < 4; ++e) {
-            if ((edgeMask >> e & 1) != 0) lines[list].insert(lines[list].end(), {v + e, v + (e + 1) % 4});
+        std::vector<unsigned>& forward = quads[list][0];
+        forward.push_back(v);
+        forward.push_back(v + 1);
+        forward.push_back(v + 2);
+        forward.push_back(v + 3);
+        if (reversed) {
+            std::vector<unsigned>& back = quads[list][1];
+            back.push_back(v + 3);
+            back.push_back(v + 2);
+            back.push_back(v + 1);
+            back.push_back(v);
+        }
+        for (unsigned e = 0; edgeMask != 0 && e < 4; ++e) {
+            if ((edgeMask >> e & 1) == 0) continue;
+            lines[list].push_back(v + e);
+            lines[list].push_back(v + (e + 1) % 4);
         }
     }
 }
@@ -232,86 +244,105 @@ bool sameCorner(const float a[3], const float b[3]) {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
+// A sphere around every corner of `quads` (or of every quad for a null list).
+void boundingSphere(const QuadStore& store, const std::vector<int>* quads, float out[4]) {
+    const int n = quads != nullptr ? static_cast<int>(quads->size()) : store.count;
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        const ExtrudeQuad& q = store[quads != nullptr ? (*quads)[static_cast<size_t>(k)] : k];
+        for (int c = 0; c < 4; ++c) {
+            for (int a = 0; a < 3; ++a) {
+                if (k == 0 && c == 0) low[a] = high[a] = q.c[c][a];
+                low[a] = std::min(low[a], q.c[c][a]);
+                high[a] = std::max(high[a], q.c[c][a]);
+            }
+        }
+    }
+    double half2 = 0;
+    for (int a = 0; a < 3; ++a) {
+        out[a] = 0.5f * (low[a] + high[a]);
+        half2 += 0.25 * (static_cast<double>(high[a]) - low[a]) * (static_cast<double>(high[a]) - low[a]);
+    }
+    out[3] = static_cast<float>(std::sqrt(half2));
+}
+
 }  // namespace
 
-void ExtrusionScene::fillArrays(bool outlined) {
+void ExtrusionScene::markSharedEdges() {
+    // Each edge goes to the first quad that has it, in either direction.
     const int n = store.count;
-    positions.resize(static_cast<size_t>(n) * 12);
-    normals.resize(static_cast<size_t>(n) * 12);
-    texCoords.resize(static_cast<size_t>(n) * 8);
-    spheres.resize(static_cast<size_t>(n) * 4);
-    edgeMasks.assign(static_cast<size_t>(n), outlined ? 0xF : 0);
-    if (outlined && outlineEdgesOnce) {
-        // Each edge goes to the first quad that has it, in either direction.
-        size_t size = 64;
-        while (size < static_cast<size_t>(n) * 8) size *= 2;
-        edgeTable.assign(size, -1);
-        for (int i = 0; i < n; ++i) {
-            const ExtrudeQuad& q = store[i];
-            for (int e = 0; e < 4; ++e) {
-                const float* a = q.c[e];
-                const float* b = q.c[(e + 1) % 4];
-                size_t slot = (cornerHash(a) + cornerHash(b)) & (size - 1);
-                for (;; slot = (slot + 1) & (size - 1)) {
-                    const int seen = edgeTable[slot];
-                    if (seen < 0) {
-                        edgeTable[slot] = i * 4 + e;
-                        break;
-                    }
-                    const ExtrudeQuad& o = store[seen / 4];
-                    const float* oa = o.c[seen % 4];
-                    const float* ob = o.c[(seen % 4 + 1) % 4];
-                    if ((sameCorner(a, oa) && sameCorner(b, ob)) ||
-                        (sameCorner(a, ob) && sameCorner(b, oa))) {
-                        edgeMasks[static_cast<size_t>(i)] &= static_cast<uint8_t>(~(1u << e));
-                        break;
-                    }
+    size_t size = 64;
+    while (size < static_cast<size_t>(n) * 8) size *= 2;
+    edgeTable.assign(size, -1);
+    for (int i = 0; i < n; ++i) {
+        const ExtrudeQuad& q = store[i];
+        for (int e = 0; e < 4; ++e) {
+            const float* a = q.c[e];
+            const float* b = q.c[(e + 1) % 4];
+            size_t slot = (cornerHash(a) + cornerHash(b)) & (size - 1);
+            for (;; slot = (slot + 1) & (size - 1)) {
+                const int seen = edgeTable[slot];
+                if (seen < 0) {
+                    edgeTable[slot] = i * 4 + e;
+                    break;
+                }
+                const ExtrudeQuad& o = store[seen / 4];
+                const float* oa = o.c[seen % 4];
+                const float* ob = o.c[(seen % 4 + 1) % 4];
+                if ((sameCorner(a, oa) && sameCorner(b, ob)) ||
+                    (sameCorner(a, ob) && sameCorner(b, oa))) {
+                    edgeMasks[static_cast<size_t>(i)] &= static_cast<uint8_t>(~(1u << e));
+                    break;
                 }
             }
         }
     }
+}
+
+void ExtrusionScene::fillArrays(bool outlined, bool mirrored) {
+    const int n = store.count;
+    const size_t count = static_cast<size_t>(n);
+    withReversed = mirrored;
+    positions.resize(count * 12);
+    normals.resize(count * 12);
+    texCoords.resize(count * 8);
+    spheres.resize(count * 4);
+    edgeMasks.assign(count, outlined ? 0xF : 0);
+    if (outlined && outlineEdgesOnce) markSharedEdges();
     all.clear();
     drawn = &all;
+    for (auto& list : quadsOfTag) list.clear();
     static const float kCornerTex[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
     for (int i = 0; i < n; ++i) {
         const ExtrudeQuad& q = store[i];
-        float* p = &positions[static_cast<size_t>(i) * 12];
-        float* nm = &normals[static_cast<size_t>(i) * 12];
+        const size_t at = static_cast<size_t>(i);
+        float* p = &positions[at * 12];
+        float* nm = &normals[at * 12];
         for (int c = 0; c < 4; ++c) {
             for (int k = 0; k < 3; ++k) {
                 p[c * 3 + k] = q.c[c][k];
                 nm[c * 3 + k] = q.n[k];
             }
         }
-        std::copy(kCornerTex, kCornerTex + 8, &texCoords[static_cast<size_t>(i) * 8]);
-        all.add(i, q.tag, edgeMasks[static_cast<size_t>(i)]);
+        std::copy(kCornerTex, kCornerTex + 8, &texCoords[at * 8]);
+        all.add(i, q.tag, edgeMasks[at], mirrored);
+        quadsOfTag[std::min<int>(q.tag, 2)].push_back(i);
 
-        float* sphere = &spheres[static_cast<size_t>(i) * 4];
-        double centre[3], radius2 = 0;
-        for (int k = 0; k < 3; ++k) centre[k] = 0.25 * (q.c[0][k] + q.c[1][k] + q.c[2][k] + q.c[3][k]);
+        float* sphere = &spheres[at * 4];
+        float radius2 = 0;
+        for (int k = 0; k < 3; ++k) sphere[k] = 0.25f * (q.c[0][k] + q.c[1][k] + q.c[2][k] + q.c[3][k]);
         for (int c = 0; c < 4; ++c) {
-            double d2 = 0;
-            for (int k = 0; k < 3; ++k) {
-                d2 += (q.c[c][k] - centre[k]) * (q.c[c][k] - centre[k]);
-                if (i == 0 && c == 0) low[k] = high[k] = q.c[c][k];
-                low[k] = std::min(low[k], q.c[c][k]);
-                high[k] = std::max(high[k], q.c[c][k]);
-            }
+            float d2 = 0;
+            for (int k = 0; k < 3; ++k) d2 += (q.c[c][k] - sphere[k]) * (q.c[c][k] - sphere[k]);
             radius2 = std::max(radius2, d2);
         }
-        for (int k = 0; k < 3; ++k) sphere[k] = static_cast<float>(centre[k]);
-        sphere[3] = static_cast<float>(std::sqrt(radius2));
+        sphere[3] = std::sqrt(radius2);
     }
-    double half2 = 0;
-    for (int k = 0; k < 3; ++k) {
-        bounds[k] = 0.5f * (low[k] + high[k]);
-        half2 += 0.25 * (high[k] - low[k]) * (high[k] - low[k]);
-    }
-    bounds[3] = static_cast<float>(std::sqrt(half2));
+    boundingSphere(store, nullptr, bounds[3]);
+    for (int t = 0; t < 3; ++t) boundingSphere(store, &quadsOfTag[t], bounds[t]);
 }
 
-void ExtrusionScene::cullToView(double marginPixels) {
+void ExtrusionScene::cullToView(double marginPixels, int tag) {
     drawn = &all;
     quadsDrawable = store.count;
     if (!cullHidden || store.count == 0) return;
@@ -332,19 +363,25 @@ void ExtrusionScene::cullToView(double marginPixels) {
     const ViewVolume view = ViewVolume::fromClip(clip);
     // Spare for the rounding of GL's float transforms.
     auto spare = [](const float* sphere) {
-        return 1.001 * sphere[3] + 1e-4 * (std::fabs(sphere[0]) + std::fabs(sphere[1]) +
-                                           std::fabs(sphere[2])) + 1e-3;
+        return 1.001 * sphere[3] +
+               1e-4 * (std::fabs(sphere[0]) + std::fabs(sphere[1]) + std::fabs(sphere[2])) + 1e-3;
     };
-    if (!view.sphereOutside(bounds[0], bounds[1], bounds[2], -spare(bounds)))
+    const int list = tag < 0 || tag > 2 ? 3 : tag;
+    const float* whole = bounds[list];
+    if (list == 3 && !view.sphereOutside(whole[0], whole[1], whole[2], -spare(whole)))
         return;  // wholly inside: every quad stays
     visible.clear();
     drawn = &visible;
     quadsDrawable = 0;
-    if (view.sphereOutside(bounds[0], bounds[1], bounds[2], spare(bounds))) return;
-    for (int i = 0; i < store.count; ++i) {
-        const float* sphere = &spheres[static_cast<size_t>(i) * 4];
-        if (view.sphereOutside(sphere[0], sphere[1], sphere[2], spare(sphere))) continue;
-        visible.add(i, store[i].tag, edgeMasks[static_cast<size_t>(i)]);
+    const int n = list == 3 ? store.count : static_cast<int>(quadsOfTag[list].size());
+    if (n == 0 || view.sphereOutside(whole[0], whole[1], whole[2], spare(whole))) return;
+    const bool inside = !view.sphereOutside(whole[0], whole[1], whole[2], -spare(whole));
+    for (int k = 0; k < n; ++k) {
+        const int i = list == 3 ? k : quadsOfTag[list][static_cast<size_t>(k)];
+        const size_t at = static_cast<size_t>(i);
+        const float* sphere = &spheres[at * 4];
+        if (!inside && view.sphereOutside(sphere[0], sphere[1], sphere[2], spare(sphere))) continue;
+        visible.add(i, store[i].tag, edgeMasks[at], withReversed);
         ++quadsDrawable;
     }
 }
@@ -392,7 +429,7 @@ void ExtrusionScene::renderCity(ParamBlock& block) {
     p.t11 = block.slots[11].double2;
     p.tabletTX = in.tabletTX;
     buildCity(store, p, city);
-    fillArrays(true);
+    fillArrays(true, true);
 
     setPerspective(static_cast<float>(90 + 0.05 * in.pressure), 0.1f, 1400);
     setupFog(kBlack, 900);
@@ -497,9 +534,10 @@ void ExtrusionScene::renderTree(ParamBlock& block) {
         for (int j = -2; j <= 2; ++j) {
             glPushMatrix();
             glTranslated(2200 * i, 2200 * j, 0);
-            cullToView();
+            const bool branches = std::abs(i) <= 1 && std::abs(j) <= 1;
+            cullToView(4, branches ? -1 : 0);
             drawTag(0);
-            if (std::abs(i) <= 1 && std::abs(j) <= 1) {
+            if (branches) {
                 if (video != nullptr) {
                     // The video projected onto the branches: object coordinates through the
                     // current projection and model-view, turned and fitted to 0..1.

@@ -37,16 +37,18 @@ class ExtrusionScene : public Effect {
     CitySteering city;  // variant 0's ride, kept between frames
     TubeSteering tube;  // variant 1's flight, kept between frames
 
-    // The vertex arrays of the store's quads, filled once per frame after building; the
-    // outlines' lines too when `outlined`.
-    void fillArrays(bool outlined);
+    // The vertex arrays of the store's quads, filled once per frame after building, with the
+    // element lists of the quads; the outlines' lines too when `outlined`, and the reversed
+    // quads (for drawTagReversed) when `mirrored`.
+    void fillArrays(bool outlined, bool mirrored = false);
     // Narrows the draws that follow to the quads that can reach the screen under the current
     // projection and model-view: a quad whose bounding sphere lies wholly outside the view
     // volume, widened by `marginPixels` on each side for the width of the outlines, is left out.
     // GL would clip such a quad away whole, so the picture stays the same; the lighting, shading
-    // and clipping of the rest of the structure is saved. Off (cullHidden false) every quad is
+    // and clipping of the rest of the structure is saved. With a tag (0..2) only that tag's quads
+    // are looked at and only drawTag of that tag may follow. Off (cullHidden false) every quad is
     // drawn.
-    void cullToView(double marginPixels = 4);
+    void cullToView(double marginPixels = 4, int tag = -1);
     bool cullHidden = true;
     // Outline each edge once where quads share it: extrusion joins every side quad to its two
     // neighbours and to the moved quad along common edges, so each rim edge came twice, once in
@@ -78,14 +80,19 @@ class ExtrusionScene : public Effect {
         std::vector<unsigned> quads[4][2];  // forward and reversed
         std::vector<unsigned> lines[4];
         void clear();
-        void add(int quad, int tag, unsigned edgeMask);
+        void add(int quad, int tag, unsigned edgeMask, bool reversed);
     };
 
     std::vector<float> positions, normals, texCoords;
+    // Clears the edge-mask bit of every edge an earlier quad already has.
+    void markSharedEdges();
+
     std::vector<float> spheres;  // per quad: centre x, y, z and radius
+    std::vector<int> quadsOfTag[3];
     std::vector<uint8_t> edgeMasks;  // per quad: bit e set to outline edge c_e c_(e+1)
     std::vector<int> edgeTable;      // open-addressed edges seen, for outlineEdgesOnce
-    float bounds[4] = {};        // a sphere around the whole structure
+    float bounds[4][4] = {};     // a sphere around each tag's quads and (3) around all
+    bool withReversed = false;  // fillArrays listed the reversed quads
     IndexLists all, visible;
     const IndexLists* drawn = &all;
 };
