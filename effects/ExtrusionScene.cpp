@@ -83,6 +83,11 @@ void beginSceneState() {
 // them); fog, lighting, texture generation, normalising and the arrays off again; the state of
 // resetState().
 void endSceneState() {
+    // A material set after the last draw (every quad may have been left out) is still pending
+    // as a current value; reading it back settles it before the saved lighting state returns,
+    // or it would land on top of that state at the next draw.
+    float settled[4];
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, settled);
     glPopAttrib();
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);

@@ -386,3 +386,31 @@ TEST(ExtrusionScene, FasterFormsMatchTheStraightforwardOne) {
         }
     }
 }
+// The lighting state comes back as it was found, also when every quad is left out of the view
+// and the last material set is followed by no draw (GL keeps such a material pending and would
+// lay it over the restored state at the next draw). The tube at its described block lies wholly
+// outside the view.
+TEST(ExtrusionScene, GivesBackTheMaterialWhenNothingIsDrawn) {
+    testWindow();
+    const float kFound[4] = {0.25f, 0.5f, 0.75f, 1};
+    for (int v = 0; v < 5; ++v) {
+        SCOPED_TRACE(v);
+        ExtrusionScene scene;
+        scene.variant = v;
+        ParamBlock block;
+        scene.describe(block);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kFound);
+        for (int f = 0; f < 3; ++f) {
+            block.evaluate(1000 + 40 * f);
+            scene.render(block);
+        }
+        if (v == 1) {
+            EXPECT_EQ(scene.quadsDrawable, 0);
+        }
+        float ambient[4];
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(ambient[k], kFound[k]) << k;
+    }
+    static const float kDefault[4] = {0.2f, 0.2f, 0.2f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kDefault);
+}
