@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/EngineContext.h"
 #include "engine/ParamBlock.h"
 #include "gfx/ScreenPasses.h"
 #include "gfx/StandardClear.h"
 #include "gfx/Texture.h"
+#include "gfx/ViewVolume.h"
 #include "input/VideoCapture.h"
 
 namespace {
@@ -81,6 +83,11 @@ void beginSceneState() {
 // them); fog, lighting, texture generation, normalising and the arrays off again; the state of
 // resetState().
 void endSceneState() {
+    // A material set after the last draw (every quad may have been left out) is still pending
+    // as a current value; reading it back settles it before the saved lighting state returns,
+    // or it would land on top of that state at the next draw.
+    float settled[4];
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, settled);
     glPopAttrib();
     glDisable(GL_FOG);
     glDisable(GL_LIGHTING);
@@ -198,40 +205,195 @@ void ExtrusionScene::render(ParamBlock& block) {
 
 // ---- Vertex arrays ----
 
-void ExtrusionScene::fillArrays() {
-    const int n = store.count;
-    positions.resize(static_cast<size_t>(n) * 12);
-    normals.resize(static_cast<size_t>(n) * 12);
-    texCoords.resize(static_cast<size_t>(n) * 8);
-    for (auto& byTag : quadIndices)
+void ExtrusionScene::IndexLists::clear() {
+    for (auto& byTag : quads)
         for (auto& list : byTag) list.clear();
-    for (auto& list : lineIndices) list.clear();
+    for (auto& list : lines) list.clear();
+}
+
+void ExtrusionScene::IndexLists::add(int quad, int tag, unsigned edgeMask, bool reversed) {
+    const unsigned v = static_cast<unsigned>(quad) * 4;
+    for (int list : {std::min(tag, 2), 3}) {
+        std::vector<unsigned>& forward = quads[list][0];
+        forward.push_back(v);
+        forward.push_back(v + 1);
+        forward.push_back(v + 2);
+        forward.push_back(v + 3);
+        if (reversed) {
+            std::vector<unsigned>& back = quads[list][1];
+            back.push_back(v + 3);
+            back.push_back(v + 2);
+            back.push_back(v + 1);
+            back.push_back(v);
+        }
+        for (unsigned e = 0; edgeMask != 0 && e < 4; ++e) {
+            if ((edgeMask >> e & 1) == 0) continue;
+            lines[list].push_back(v + e);
+            lines[list].push_back(v + (e + 1) % 4);
+        }
+    }
+}
+
+namespace {
+
+uint32_t cornerHash(const float c[3]) {
+    uint32_t bits[3];
+    std::memcpy(bits, c, sizeof bits);
+    uint32_t h = bits[0] * 0x9E3779B1u;
+    h = (h ^ (h >> 15) ^ bits[1]) * 0x85EBCA77u;
+    h = (h ^ (h >> 13) ^ bits[2]) * 0xC2B2AE3Du;
+    return h ^ (h >> 16);
+}
+
+bool sameCorner(const float a[3], const float b[3]) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// A sphere around every corner of `quads` (or of every quad for a null list).
+void boundingSphere(const QuadStore& store, const std::vector<int>* quads, float out[4]) {
+    const int n = quads != nullptr ? static_cast<int>(quads->size()) : store.count;
+    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    for (int k = 0; k < n; ++k) {
+        const ExtrudeQuad& q = store[quads != nullptr ? (*quads)[static_cast<size_t>(k)] : k];
+        for (int c = 0; c < 4; ++c) {
+            for (int a = 0; a < 3; ++a) {
+                if (k == 0 && c == 0) low[a] = high[a] = q.c[c][a];
+                low[a] = std::min(low[a], q.c[c][a]);
+                high[a] = std::max(high[a], q.c[c][a]);
+            }
+        }
+    }
+    double half2 = 0;
+    for (int a = 0; a < 3; ++a) {
+        out[a] = 0.5f * (low[a] + high[a]);
+        half2 += 0.25 * (static_cast<double>(high[a]) - low[a]) * (static_cast<double>(high[a]) - low[a]);
+    }
+    out[3] = static_cast<float>(std::sqrt(half2));
+}
+
+}  // namespace
+
+void ExtrusionScene::markSharedEdges() {
+    // Each edge goes to the first quad that has it, in either direction.
+    const int n = store.count;
+    size_t size = 64;
+    while (size < static_cast<size_t>(n) * 8) size *= 2;
+    edgeTable.assign(size, -1);
+    for (int i = 0; i < n; ++i) {
+        const ExtrudeQuad& q = store[i];
+        for (int e = 0; e < 4; ++e) {
+            const float* a = q.c[e];
+            const float* b = q.c[(e + 1) % 4];
+            size_t slot = (cornerHash(a) + cornerHash(b)) & (size - 1);
+            for (;; slot = (slot + 1) & (size - 1)) {
+                const int seen = edgeTable[slot];
+                if (seen < 0) {
+                    edgeTable[slot] = i * 4 + e;
+                    break;
+                }
+                const ExtrudeQuad& o = store[seen / 4];
+                const float* oa = o.c[seen % 4];
+                const float* ob = o.c[(seen % 4 + 1) % 4];
+                if ((sameCorner(a, oa) && sameCorner(b, ob)) ||
+                    (sameCorner(a, ob) && sameCorner(b, oa))) {
+                    edgeMasks[static_cast<size_t>(i)] &= static_cast<uint8_t>(~(1u << e));
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void ExtrusionScene::fillArrays(bool outlined, bool mirrored) {
+    const int n = store.count;
+    const size_t count = static_cast<size_t>(n);
+    withReversed = mirrored;
+    positions.resize(count * 12);
+    normals.resize(count * 12);
+    texCoords.resize(count * 8);
+    spheres.resize(count * 4);
+    edgeMasks.assign(count, outlined ? 0xF : 0);
+    if (outlined && outlineEdgesOnce) markSharedEdges();
+    all.clear();
+    drawn = &all;
+    for (auto& list : quadsOfTag) list.clear();
     static const float kCornerTex[8] = {0, 0, 1, 0, 1, 1, 0, 1};
     for (int i = 0; i < n; ++i) {
         const ExtrudeQuad& q = store[i];
-        float* p = &positions[static_cast<size_t>(i) * 12];
-        float* nm = &normals[static_cast<size_t>(i) * 12];
+        const size_t at = static_cast<size_t>(i);
+        float* p = &positions[at * 12];
+        float* nm = &normals[at * 12];
         for (int c = 0; c < 4; ++c) {
             for (int k = 0; k < 3; ++k) {
                 p[c * 3 + k] = q.c[c][k];
                 nm[c * 3 + k] = q.n[k];
             }
         }
-        std::copy(kCornerTex, kCornerTex + 8, &texCoords[static_cast<size_t>(i) * 8]);
-        const unsigned v = static_cast<unsigned>(i) * 4;
-        const int tag = std::min<int>(q.tag, 2);
-        for (int list : {tag, 3}) {
-            quadIndices[list][0].insert(quadIndices[list][0].end(), {v, v + 1, v + 2, v + 3});
-            quadIndices[list][1].insert(quadIndices[list][1].end(), {v + 3, v + 2, v + 1, v});
-            lineIndices[list].insert(lineIndices[list].end(),
-                                     {v, v + 1, v + 1, v + 2, v + 2, v + 3, v + 3, v});
+        std::copy(kCornerTex, kCornerTex + 8, &texCoords[at * 8]);
+        all.add(i, q.tag, edgeMasks[at], mirrored);
+        quadsOfTag[std::min<int>(q.tag, 2)].push_back(i);
+
+        float* sphere = &spheres[at * 4];
+        float radius2 = 0;
+        for (int k = 0; k < 3; ++k) sphere[k] = 0.25f * (q.c[0][k] + q.c[1][k] + q.c[2][k] + q.c[3][k]);
+        for (int c = 0; c < 4; ++c) {
+            float d2 = 0;
+            for (int k = 0; k < 3; ++k) d2 += (q.c[c][k] - sphere[k]) * (q.c[c][k] - sphere[k]);
+            radius2 = std::max(radius2, d2);
         }
+        sphere[3] = std::sqrt(radius2);
+    }
+    boundingSphere(store, nullptr, bounds[3]);
+    for (int t = 0; t < 3; ++t) boundingSphere(store, &quadsOfTag[t], bounds[t]);
+}
+
+void ExtrusionScene::cullToView(double marginPixels, int tag) {
+    drawn = &all;
+    quadsDrawable = store.count;
+    if (!cullHidden || store.count == 0) return;
+    float modelView[16], projection[16], clip[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    ViewVolume::multiply(projection, modelView, clip);
+    // Clip x and y rows scaled down: the side planes move out by the margin (in clip units,
+    // 2 / window size per pixel).
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const double widen[2] = {1 + 2 * marginPixels / std::max(1, viewport[2]),
+                             1 + 2 * marginPixels / std::max(1, viewport[3])};
+    for (int c = 0; c < 4; ++c) {
+        clip[c * 4 + 0] = static_cast<float>(clip[c * 4 + 0] / widen[0]);
+        clip[c * 4 + 1] = static_cast<float>(clip[c * 4 + 1] / widen[1]);
+    }
+    const ViewVolume view = ViewVolume::fromClip(clip);
+    // Spare for the rounding of GL's float transforms.
+    auto spare = [](const float* sphere) {
+        return 1.001 * sphere[3] +
+               1e-4 * (std::fabs(sphere[0]) + std::fabs(sphere[1]) + std::fabs(sphere[2])) + 1e-3;
+    };
+    const int list = tag < 0 || tag > 2 ? 3 : tag;
+    const float* whole = bounds[list];
+    if (list == 3 && !view.sphereOutside(whole[0], whole[1], whole[2], -spare(whole)))
+        return;  // wholly inside: every quad stays
+    visible.clear();
+    drawn = &visible;
+    quadsDrawable = 0;
+    const int n = list == 3 ? store.count : static_cast<int>(quadsOfTag[list].size());
+    if (n == 0 || view.sphereOutside(whole[0], whole[1], whole[2], spare(whole))) return;
+    const bool inside = !view.sphereOutside(whole[0], whole[1], whole[2], -spare(whole));
+    for (int k = 0; k < n; ++k) {
+        const int i = list == 3 ? k : quadsOfTag[list][static_cast<size_t>(k)];
+        const size_t at = static_cast<size_t>(i);
+        const float* sphere = &spheres[at * 4];
+        if (!inside && view.sphereOutside(sphere[0], sphere[1], sphere[2], spare(sphere))) continue;
+        visible.add(i, store[i].tag, edgeMasks[at], withReversed);
+        ++quadsDrawable;
     }
 }
 
 void ExtrusionScene::drawTag(int t, bool reversed) {
     const int list = t < 0 || t > 2 ? 3 : t;
-    const std::vector<unsigned>& indices = quadIndices[list][reversed ? 1 : 0];
+    const std::vector<unsigned>& indices = drawn->quads[list][reversed ? 1 : 0];
     if (indices.empty()) return;
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_NORMAL_ARRAY);
@@ -247,7 +409,7 @@ void ExtrusionScene::drawOutlines(int t) {
     const int list = t < 0 || t > 2 ? 3 : t;
     glDisable(GL_LIGHTING);
     glColor3f(0, 0, 0);
-    const std::vector<unsigned>& indices = lineIndices[list];
+    const std::vector<unsigned>& indices = drawn->lines[list];
     if (indices.empty()) return;
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -272,7 +434,7 @@ void ExtrusionScene::renderCity(ParamBlock& block) {
     p.t11 = block.slots[11].double2;
     p.tabletTX = in.tabletTX;
     buildCity(store, p, city);
-    fillArrays();
+    fillArrays(true, true);
 
     setPerspective(static_cast<float>(90 + 0.05 * in.pressure), 0.1f, 1400);
     setupFog(kBlack, 900);
@@ -289,6 +451,7 @@ void ExtrusionScene::renderCity(ParamBlock& block) {
             glTranslated(0, 100, 0);
             glScaled(1, -1, 1);
         }
+        cullToView();
         drawOutlines(-1);
         for (int tag = 0; tag < 3; ++tag) {
             setLight(kTagColours[tag]);
@@ -305,7 +468,7 @@ void ExtrusionScene::renderTube(ParamBlock& block) {
     const SteeringInput in = steeringInput(context.tabletState(), context.joystickState());
     tube.step(block.slots[10].double2, in);
     buildTube(store, tube, in, tubeReach(block.slots[11].double2));
-    fillArrays();
+    fillArrays(false);
 
     setPerspective(static_cast<float>(60 + 0.05 * in.pressure), 0.1f, 1300);
     setupFog(kBlack, 1300);
@@ -326,6 +489,7 @@ void ExtrusionScene::renderTube(ParamBlock& block) {
             glTranslated(800 * i, 800 * j, 0);
             glScaled(f, f, f);
             glRotated(217 * i + 153 * j, 0, 0, 1);
+            cullToView();
             setMaterial(central ? kBlue : kGrey);
             drawTag(0);
             setMaterial(kDark);
@@ -345,7 +509,7 @@ void ExtrusionScene::renderTree(ParamBlock& block) {
     p.growth = treeGrowth(s[11].double1, s[11].slider1, s[14].double1, s[14].slider1);
     p.t = s[10].double2;
     buildTree(store, p);
-    fillArrays();
+    fillArrays(false);
 
     setPerspective(90, 0.1f, 5000);
     setLightAt(kWhite.v, -150, 300, 0);
@@ -375,8 +539,10 @@ void ExtrusionScene::renderTree(ParamBlock& block) {
         for (int j = -2; j <= 2; ++j) {
             glPushMatrix();
             glTranslated(2200 * i, 2200 * j, 0);
+            const bool branches = std::abs(i) <= 1 && std::abs(j) <= 1;
+            cullToView(4, branches ? -1 : 0);
             drawTag(0);
-            if (std::abs(i) <= 1 && std::abs(j) <= 1) {
+            if (branches) {
                 if (video != nullptr) {
                     // The video projected onto the branches: object coordinates through the
                     // current projection and model-view, turned and fitted to 0..1.
@@ -425,7 +591,7 @@ void ExtrusionScene::renderTree(ParamBlock& block) {
 void ExtrusionScene::renderColumn(ParamBlock& block) {
     const double t = block.slots[11].double2;
     buildColumn(store, t);
-    fillArrays();
+    fillArrays(true);
 
     setPerspective(90, 0.1f, 1000);
     setupFog(kBlack, 1000);
@@ -439,6 +605,7 @@ void ExtrusionScene::renderColumn(ParamBlock& block) {
     glTranslated(0, 0, -500);
 
     glLineWidth(2);
+    cullToView();
     drawOutlines(-1);
     glEnable(GL_LIGHTING);
     static const float kYellow[4] = {1, 1, 0, 1};
@@ -457,7 +624,7 @@ void ExtrusionScene::renderColumn(ParamBlock& block) {
 void ExtrusionScene::renderTowers(ParamBlock& block) {
     const ParamSlot* s = block.slots;
     buildTowers(store, s[11].double2);
-    fillArrays();
+    fillArrays(true);
 
     setPerspective(90, 0.1f, 5000);
     setLightAt(kWhite.v, -350, 700, -2000);
@@ -468,6 +635,7 @@ void ExtrusionScene::renderTowers(ParamBlock& block) {
     glTranslated(0.5 * s[13].double2, 0.5 * s[14].double2, 0.5 * s[15].double2);
 
     glLineWidth(2);
+    cullToView();
     drawOutlines(-1);
     glEnable(GL_LIGHTING);
     setMaterial(kWhite.v);

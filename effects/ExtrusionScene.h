@@ -4,6 +4,7 @@
 // twisting column (3) and a field of towers (4). The variant is chosen at registration; id()
 // follows it and name() is the instance name. Main thread, render context current.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,26 @@ class ExtrusionScene : public Effect {
     CitySteering city;  // variant 0's ride, kept between frames
     TubeSteering tube;  // variant 1's flight, kept between frames
 
-    // The vertex arrays of the store's quads, filled once per frame after building.
-    void fillArrays();
+    // The vertex arrays of the store's quads, filled once per frame after building, with the
+    // element lists of the quads; the outlines' lines too when `outlined`, and the reversed
+    // quads (for drawTagReversed) when `mirrored`.
+    void fillArrays(bool outlined, bool mirrored = false);
+    // Narrows the draws that follow to the quads that can reach the screen under the current
+    // projection and model-view: a quad whose bounding sphere lies wholly outside the view
+    // volume, widened by `marginPixels` on each side for the width of the outlines, is left out.
+    // GL would clip such a quad away whole, so the picture stays the same; the lighting, shading
+    // and clipping of the rest of the structure is saved. With a tag (0..2) only that tag's quads
+    // are looked at and only drawTag of that tag may follow. Off (cullHidden false) every quad is
+    // drawn.
+    void cullToView(double marginPixels = 4, int tag = -1);
+    bool cullHidden = true;
+    // Outline each edge once where quads share it: extrusion joins every side quad to its two
+    // neighbours and to the moved quad along common edges, so each rim edge came twice, once in
+    // each direction, and the lines are most of the city's time. Off draws every quad's whole
+    // rim, the straightforward form.
+    bool outlineEdgesOnce = true;
+    int quadsDrawable = 0;  // quads the last cullToView kept
+
     // GL_QUADS of every quad with tag t (or every quad for t = -1), corners c0..c3 with texture
     // coordinates (0,0), (1,0), (1,1), (0,1) and the quad's normal; reversed: c3..c0, for
     // mirrored copies. Leaves the vertex, normal and texture-coordinate arrays enabled.
@@ -46,6 +65,8 @@ class ExtrusionScene : public Effect {
     void drawTagReversed(int t) { drawTag(t, true); }
     // The rim of every quad (t = -1) or of those with tag t as black GL_LINES, lighting off.
     void drawOutlines(int t);
+    // The lines drawOutlines(-1) would draw now.
+    int outlineLines() const { return static_cast<int>(drawn->lines[3].size() / 2); }
 
   private:
     void renderCity(ParamBlock& block);
@@ -54,7 +75,24 @@ class ExtrusionScene : public Effect {
     void renderColumn(ParamBlock& block);
     void renderTowers(ParamBlock& block);
 
+    // Element lists into the vertex arrays, by tag (3 = all).
+    struct IndexLists {
+        std::vector<unsigned> quads[4][2];  // forward and reversed
+        std::vector<unsigned> lines[4];
+        void clear();
+        void add(int quad, int tag, unsigned edgeMask, bool reversed);
+    };
+
     std::vector<float> positions, normals, texCoords;
-    std::vector<unsigned> quadIndices[4][2];  // by tag (3 = all), forward and reversed
-    std::vector<unsigned> lineIndices[4];
+    // Clears the edge-mask bit of every edge an earlier quad already has.
+    void markSharedEdges();
+
+    std::vector<float> spheres;  // per quad: centre x, y, z and radius
+    std::vector<int> quadsOfTag[3];
+    std::vector<uint8_t> edgeMasks;  // per quad: bit e set to outline edge c_e c_(e+1)
+    std::vector<int> edgeTable;      // open-addressed edges seen, for outlineEdgesOnce
+    float bounds[4][4] = {};     // a sphere around each tag's quads and (3) around all
+    bool withReversed = false;  // fillArrays listed the reversed quads
+    IndexLists all, visible;
+    const IndexLists* drawn = &all;
 };

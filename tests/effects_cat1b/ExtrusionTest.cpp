@@ -9,6 +9,7 @@
 #include "effects/ExtrusionScene.h"
 #include "engine/EngineContext.h"
 #include "tests/effects_cat1b/Cat1bTestSupport.h"
+#include "tools/pictures/PictureCompare.h"
 
 namespace {
 
@@ -307,4 +308,109 @@ TEST(ExtrusionScene, CityTagsInTheirLightColours) {
         EXPECT_GT(red, 2000);
         EXPECT_GT(yellow, 2000);
     }
+}
+
+// Each edge a quad shares with another is outlined once: a quad extruded once is a box of five
+// quads with twelve distinct edges, not twenty.
+TEST(ExtrusionScene, SharedEdgesAreOutlinedOnce) {
+    ExtrusionScene scene;
+    scene.store.clear();
+    const int q = scene.store.add(kSquare);
+    scene.store.extrude(q, 50, -0.5);
+    const struct {
+        bool once;
+        int lines;
+    } cases[] = {{true, 12}, {false, 20}};
+    for (const auto& c : cases) {
+        scene.outlineEdgesOnce = c.once;
+        scene.fillArrays(true);
+        EXPECT_EQ(scene.outlineLines(), c.lines) << c.once;
+        scene.fillArrays(false);
+        EXPECT_EQ(scene.outlineLines(), 0);
+    }
+}
+
+namespace {
+
+Picture pictureOf(const ScreenPixels& s) {
+    Picture p;
+    p.width = kW;
+    p.height = kH;
+    p.rgb.reserve(static_cast<size_t>(kW) * kH * 3);
+    for (size_t i = 0; i < s.rgba.size(); ++i) {
+        if (i % 4 != 3) p.rgb.push_back(s.rgba[i]);
+    }
+    return p;
+}
+
+}  // namespace
+
+// The faster forms against the straightforward one, frame by frame: leaving out the quads outside
+// the view changes no pixel; outlining shared edges once moves only the ends of some lines, within
+// the visual tolerance. The city is at its heaviest (sine heights up to the extrusion limit).
+TEST(ExtrusionScene, FasterFormsMatchTheStraightforwardOne) {
+    testWindow();
+    const char* names[5] = {"ExtrudeCity", "ExtrudeTube", "ExtrudeTree", "ExtrudeColumn",
+                            "ExtrudeTowers"};
+    for (int v = 0; v < 5; ++v) {
+        for (double t : {3000.0, 21000.0}) {
+            SCOPED_TRACE(std::string(names[v]) + " at " + std::to_string(t));
+            // cullHidden, outlineEdgesOnce
+            const bool forms[3][2] = {{false, false}, {true, false}, {true, true}};
+            ScreenPixels drawn[3];
+            int kept = 0, all = 0;
+            for (int f = 0; f < 3; ++f) {
+                ExtrusionScene scene;
+                scene.variant = v;
+                scene.instanceName = names[v];
+                scene.cullHidden = forms[f][0];
+                scene.outlineEdgesOnce = forms[f][1];
+                ParamBlock block = sceneBlock(scene, t);
+                if (v == 2) block.slots[11].slider1 = 7;  // the tree fully grown
+                clearScreen(0, 0, 0);
+                scene.render(block);
+                drawn[f] = readScreen();
+                if (f == 1) {
+                    kept = scene.quadsDrawable;
+                    all = scene.store.count;
+                }
+            }
+            EXPECT_EQ(maxColourDifference(drawn[0], drawn[1]), 0);
+            const PictureDifference d =
+                comparePictures(pictureOf(drawn[0]), pictureOf(drawn[2]));
+            EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
+                << "mean " << d.meanAbsolute << ", " << d.farPixels << " pixels far off";
+            if (v == 0) {
+                EXPECT_LT(kept, all / 2);  // most of the city is behind or beside the eye
+            }
+        }
+    }
+}
+// The lighting state comes back as it was found, also when every quad is left out of the view
+// and the last material set is followed by no draw (GL keeps such a material pending and would
+// lay it over the restored state at the next draw). The tube at its described block lies wholly
+// outside the view.
+TEST(ExtrusionScene, GivesBackTheMaterialWhenNothingIsDrawn) {
+    testWindow();
+    const float kFound[4] = {0.25f, 0.5f, 0.75f, 1};
+    for (int v = 0; v < 5; ++v) {
+        SCOPED_TRACE(v);
+        ExtrusionScene scene;
+        scene.variant = v;
+        ParamBlock block;
+        scene.describe(block);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kFound);
+        for (int f = 0; f < 3; ++f) {
+            block.evaluate(1000 + 40 * f);
+            scene.render(block);
+        }
+        if (v == 1) {
+            EXPECT_EQ(scene.quadsDrawable, 0);
+        }
+        float ambient[4];
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+        for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(ambient[k], kFound[k]) << k;
+    }
+    static const float kDefault[4] = {0.2f, 0.2f, 0.2f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, kDefault);
 }
