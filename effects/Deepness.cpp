@@ -131,7 +131,11 @@ Deepness::Deepness() {
     job = startLoaderJob(this, 0, 0, 0);
 }
 
-Deepness::~Deepness() = default;
+Deepness::~Deepness() {
+    // The coarse box lists are the effect's own (the mesh frees its full list itself).
+    if (boxListFine != 0) glDeleteLists(boxListFine, 1);
+    if (boxListCoarse != 0) glDeleteLists(boxListCoarse, 1);
+}
 
 void Deepness::describe(ParamBlock& block) {
     describeIdentity(block);

@@ -386,7 +386,9 @@ TEST(DeepnessRender, CoarseBoxesStayWithinTheVisualTolerance) {
         const Picture fast = drawn(true);
         saveBackBuffer(work.outputPath("deepness_coarse_boxes_stage" + std::to_string(s.stage) +
                                        ".png"));
-        if (!s.fov) EXPECT_GT(deepness.boxesCoarse, deepness.boxesDrawn / 4);
+        if (!s.fov) {
+            EXPECT_GT(deepness.boxesCoarse, deepness.boxesDrawn / 4);
+        }
         EXPECT_LT(deepness.boxesCoarse, deepness.boxesDrawn);  // the thick ones stay whole
         const PictureDifference d = comparePictures(exact, fast);
         EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
