@@ -373,14 +373,13 @@ void ExtrusionScene::cullToView(double marginPixels, int tag) {
     };
     const int list = tag < 0 || tag > 2 ? 3 : tag;
     const float* whole = bounds[list];
-    if (list == 3 && !view.sphereOutside(whole[0], whole[1], whole[2], -spare(whole)))
-        return;  // wholly inside: every quad stays
+    const bool inside = !view.sphereOutside(whole[0], whole[1], whole[2], -spare(whole));
+    if (list == 3 && inside) return;  // wholly inside: every quad stays
     visible.clear();
     drawn = &visible;
     quadsDrawable = 0;
     const int n = list == 3 ? store.count : static_cast<int>(quadsOfTag[list].size());
     if (n == 0 || view.sphereOutside(whole[0], whole[1], whole[2], spare(whole))) return;
-    const bool inside = !view.sphereOutside(whole[0], whole[1], whole[2], -spare(whole));
     for (int k = 0; k < n; ++k) {
         const int i = list == 3 ? k : quadsOfTag[list][static_cast<size_t>(k)];
         const size_t at = static_cast<size_t>(i);

@@ -309,16 +309,22 @@ void glow2Pass(ParamBlock& block) {
         // Coarse draw: level i's two linear wavy coordinates in set i - 3, the plain ones in 6.
         for (int i = 3; i <= 8; ++i) pack(coarseCoords[i - 3], wavyCoords[1][i - 2], wavyCoords[2][i - 2]);
         pack(coarseCoords[6], plainCoords, nullptr);
-        int n = 0;
-        for (int v = 0; v < kGrid; ++v) {
-            for (int u = 0; u < kGrid; ++u) {
-                const GLuint p = static_cast<GLuint>(v * (kGrid + 1) + u);
-                indices[n++] = p;
-                indices[n++] = p + 1;
-                indices[n++] = p + 1 + (kGrid + 1);
-                indices[n++] = p + (kGrid + 1);
+        // The grid's quads never change: indexed once.
+        constexpr int n = kGrid * kGrid * 4;
+        static const bool indexed = [] {
+            int k = 0;
+            for (int v = 0; v < kGrid; ++v) {
+                for (int u = 0; u < kGrid; ++u) {
+                    const GLuint p = static_cast<GLuint>(v * (kGrid + 1) + u);
+                    indices[k++] = p;
+                    indices[k++] = p + 1;
+                    indices[k++] = p + 1 + (kGrid + 1);
+                    indices[k++] = p + (kGrid + 1);
+                }
             }
-        }
+            return true;
+        }();
+        (void)indexed;
 
         auto drawGrid = [&](float (*coords)[kPoints][4], int sets) {
             glEnableClientState(GL_VERTEX_ARRAY);

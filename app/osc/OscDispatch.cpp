@@ -4,7 +4,6 @@
 
 #include <lo/lo.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -127,9 +126,10 @@ int addressNumber(std::string_view part) {
 }
 
 // A number in range as an int; the caller checked the value is a finite number.
+// Clamped to +-2147483647, so a number counted from 1 can still have one taken off it.
 int wholeNumber(double v) {
     if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
+    if (v <= -2147483647.0) return -2147483647;
     return static_cast<int>(v);
 }
 
@@ -342,10 +342,7 @@ void OscDispatcher::handleMessage(const uint8_t* data, size_t size,
                 return reply(Reply().i(current));
             }
             if (!number(v)) return;
-            // The lowest whole number minus the offset would leave int: it stays the lowest, out
-            // of range like it.
-            const int n = wholeNumber(v);
-            hub_.submit(s.make(n < INT_MIN + s.offset ? INT_MIN : n - s.offset));
+            hub_.submit(s.make(wholeNumber(v) - s.offset));
             return;
         }
         if (head == "undo") {
