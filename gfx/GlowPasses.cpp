@@ -239,12 +239,17 @@ void glow2Pass(ParamBlock& block) {
     PassPrograms* programs = passPrograms();
     const GLhandleARB fine = programs ? programs->glow2() : 0;
     const GLhandleARB coarse = programs ? programs->glow2Coarse() : 0;
+    const GLhandleARB coarser = programs ? programs->glow2Coarser() : 0;
     bool levelsPresent = true;
     for (int i = 2; i <= 8; ++i) levelsPresent = levelsPresent && screenTexture(i) != nullptr;
     const int w = screenWidth(), h = screenHeight();
     const int coarseW = (w + 1) / 2, coarseH = (h + 1) / 2;
-    const GLuint coarseTexture = programs ? programs->glow2CoarseTexture(coarseW, coarseH) : 0;
-    if (fine == 0 || coarse == 0 || coarseTexture == 0 || !levelsPresent ||
+    const int coarserW = (w + 3) / 4, coarserH = (h + 3) / 4;
+    const GLuint coarseTexture = programs ? programs->glow2CoarseTexture(0, coarseW, coarseH) : 0;
+    const GLuint coarserTexture =
+        programs ? programs->glow2CoarseTexture(1, coarserW, coarserH) : 0;
+    if (fine == 0 || coarse == 0 || coarser == 0 || coarseTexture == 0 || coarserTexture == 0 ||
+        !levelsPresent ||
         gl.glClientActiveTextureARB == nullptr) {
         glow2PassBasic(block);
         return;
@@ -257,9 +262,11 @@ void glow2Pass(ParamBlock& block) {
                 firstWavy = weight(kFirstWavy * c), secondWavy = weight(kSecondWavy * c);
 
     if (nearestWavy > 0 || plain > 0 || firstWavy > 0 || secondWavy > 0) {
-        // The 28 draws of the straightforward form in two: the linear draws of levels 3 .. 8 vary
-        // slowly over the screen (a texel of level 3 spans three pixels), so they are summed at
-        // half the resolution into a texture and read back linear; the fine draw adds every
+        // The 28 draws of the straightforward form in three: the linear draws of levels 3 .. 8
+        // vary slowly over the screen (a texel of level 3 spans three pixels, one of level 6
+        // twenty-five), so those of levels 6 .. 8 are summed at a quarter of the resolution into
+        // a texture, those of levels 3 .. 5 and that sum at half the resolution into another,
+        // each read back linear; the fine draw adds every
         // level's nearest wavy draw (sharp texel edges) and level 2's linear draws at full
         // resolution. Both follow the wavy grid of the straightforward form: per grid point the
         // nearest and the two linear wavy coordinates of every level and the plain coordinates.
@@ -268,7 +275,8 @@ void glow2Pass(ParamBlock& block) {
         static float wavyCoords[kWavyDraws][7][kPoints][2];
         static float plainCoords[kPoints][2];
         static float fineCoords[5][kPoints][4];
-        static float coarseCoords[7][kPoints][4];
+        static float coarseCoords[4][kPoints][4];
+        static float coarserCoords[4][kPoints][4];
         static GLuint indices[kGrid * kGrid * 4];
         auto wavy = [](int u, int v, float phase, float* out) {
             out[0] = static_cast<float>(u / 32.0 + 0.02 * std::sin(1.7 * (32 - v) + phase));
@@ -306,9 +314,12 @@ void glow2Pass(ParamBlock& block) {
         pack(fineCoords[2], wavyCoords[0][4], wavyCoords[0][5]);
         pack(fineCoords[3], wavyCoords[0][6], plainCoords);
         pack(fineCoords[4], wavyCoords[1][0], wavyCoords[2][0]);
-        // Coarse draw: level i's two linear wavy coordinates in set i - 3, the plain ones in 6.
-        for (int i = 3; i <= 8; ++i) pack(coarseCoords[i - 3], wavyCoords[1][i - 2], wavyCoords[2][i - 2]);
-        pack(coarseCoords[6], plainCoords, nullptr);
+        // Coarse and coarser draws: level i's two linear wavy coordinates in set i - 3 (i - 6),
+        // the plain ones in set 3.
+        for (int i = 3; i <= 5; ++i) pack(coarseCoords[i - 3], wavyCoords[1][i - 2], wavyCoords[2][i - 2]);
+        for (int i = 6; i <= 8; ++i) pack(coarserCoords[i - 6], wavyCoords[1][i - 2], wavyCoords[2][i - 2]);
+        pack(coarseCoords[3], plainCoords, nullptr);
+        pack(coarserCoords[3], plainCoords, nullptr);
         // The grid's quads never change: indexed once.
         constexpr int n = kGrid * kGrid * 4;
         static const bool indexed = [] {
@@ -348,16 +359,30 @@ void glow2Pass(ParamBlock& block) {
             setProgramFloat(program, "secondWeight", secondWavy);
         };
 
-        // The coarse sum into the lower-left corner of the cleared screen (the whole view mapped
-        // there), copied into its texture; the fine draw then covers every pixel.
-        beginCombinedDraw(coarse);
+        // The coarser sum, then the coarse one, into the lower-left corner of the cleared screen
+        // (the whole view mapped there), each copied into its texture; the fine draw then covers
+        // every pixel.
+        beginCombinedDraw(coarser);
+        glViewport(0, 0, coarserW, coarserH);
+        for (int i = 6; i <= 8; ++i) {
+            bindUnit(i - 6, screenTexture(i));
+            setProgramSampler(coarser, ("level" + std::to_string(i)).c_str(), i - 6);
+        }
+        setWeights(coarser);
+        drawGrid(coarserCoords, 4);
+        gl.glActiveTextureARB(GL_TEXTURE0_ARB + 6);
+        glBindTexture(GL_TEXTURE_2D, coarserTexture);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, coarserW, coarserH);
+
+        gl.glUseProgramObjectARB(coarse);
         glViewport(0, 0, coarseW, coarseH);
-        for (int i = 3; i <= 8; ++i) {
+        for (int i = 3; i <= 5; ++i) {
             bindUnit(i - 3, screenTexture(i));
             setProgramSampler(coarse, ("level" + std::to_string(i)).c_str(), i - 3);
         }
+        setProgramSampler(coarse, "coarser", 6);
         setWeights(coarse);
-        drawGrid(coarseCoords, 7);
+        drawGrid(coarseCoords, 4);
         bindUnit(0, nullptr);
         gl.glActiveTextureARB(GL_TEXTURE0_ARB + 7);
         glBindTexture(GL_TEXTURE_2D, coarseTexture);

@@ -130,21 +130,25 @@ std::string glow2Fragment() {
                "    gl_FragColor = framebufferColour(sum, alpha);\n}\n";
 }
 
-// The coarse glow2 draw: the plain draw (xy of set 6) and the two linear wavy draws (set i - 3)
-// of levels 3 .. 8, summed as the framebuffer would (clamped at 255; every term is non-negative,
-// so the fine draw's clamp of the whole sum comes out the same).
-std::string glow2CoarseFragment() {
+// A coarse glow2 draw: the plain draw (xy of set `last` - `first` + 1) and the two linear wavy
+// draws (set i - `first`) of levels `first` .. `last`, plus with `coarser` the sum of the coarser
+// draw read linear at the plain coordinates, summed as the framebuffer would (clamped at 255;
+// every term is non-negative, so the fine draw's clamp of the whole sum comes out the same).
+std::string glow2CoarseFragment(int first, int last, bool coarser) {
     std::string s = "#version 130\nuniform float plainWeight;\nuniform float wavyWeight;\n"
                     "uniform float secondWeight;\n";
-    for (int i = 3; i <= 8; ++i) s += "uniform sampler2D level" + std::to_string(i) + ";\n";
+    if (coarser) s += "uniform sampler2D coarser;\n";
+    for (int i = first; i <= last; ++i) s += "uniform sampler2D level" + std::to_string(i) + ";\n";
     s += kFramebufferTerms;
-    s += "void main() {\n    vec2 uv = gl_TexCoord[6].st;\n    vec3 sum = vec3(0.0);\n";
-    for (int i = 3; i <= 8; ++i) {
-        const std::string n = std::to_string(i), set = std::to_string(i - 3);
+    s += "void main() {\n    vec2 uv = gl_TexCoord[" + std::to_string(last - first + 1) +
+         "].st;\n    vec3 sum = vec3(0.0);\n";
+    for (int i = first; i <= last; ++i) {
+        const std::string n = std::to_string(i), set = std::to_string(i - first);
         s += "    sum += term(texture2D(level" + n + ", uv).rgb, plainWeight);\n";
         s += "    sum += term(texture2D(level" + n + ", gl_TexCoord[" + set + "].st).rgb, wavyWeight);\n";
         s += "    sum += term(texture2D(level" + n + ", gl_TexCoord[" + set + "].pq).rgb, secondWeight);\n";
     }
+    if (coarser) s += "    sum += floor(texture2D(coarser, uv).rgb * 255.0 + 0.5);\n";
     return s + "    gl_FragColor = framebufferColour(sum, 255.0);\n}\n";
 }
 
@@ -252,7 +256,10 @@ PassPrograms::~PassPrograms() {
     }
     if (glow2Program != 0) gl.glDeleteObjectARB(glow2Program);
     if (glow2CoarseProgram != 0) gl.glDeleteObjectARB(glow2CoarseProgram);
-    if (coarseTexture != 0) glDeleteTextures(1, &coarseTexture);
+    if (glow2CoarserProgram != 0) gl.glDeleteObjectARB(glow2CoarserProgram);
+    for (SumTexture& sum : sumTextures) {
+        if (sum.name != 0) glDeleteTextures(1, &sum.name);
+    }
 }
 
 GLhandleARB PassPrograms::glow(unsigned terms) {
@@ -274,27 +281,36 @@ GLhandleARB PassPrograms::glow2() {
 GLhandleARB PassPrograms::glow2Coarse() {
     if (!glow2CoarseBuilt) {
         glow2CoarseBuilt = true;
-        glow2CoarseProgram = buildPassProgram(vertexShader(7), glow2CoarseFragment(), 6, 7);
+        glow2CoarseProgram = buildPassProgram(vertexShader(4), glow2CoarseFragment(3, 5, true), 4, 4);
     }
     return glow2CoarseProgram;
 }
 
-GLuint PassPrograms::glow2CoarseTexture(int width, int height) {
-    if (width <= 0 || height <= 0) return 0;
-    if (coarseTexture != 0 && coarseWidth == width && coarseHeight == height) return coarseTexture;
-    if (coarseTexture == 0) glGenTextures(1, &coarseTexture);
+GLhandleARB PassPrograms::glow2Coarser() {
+    if (!glow2CoarserBuilt) {
+        glow2CoarserBuilt = true;
+        glow2CoarserProgram = buildPassProgram(vertexShader(4), glow2CoarseFragment(6, 8, false), 3, 4);
+    }
+    return glow2CoarserProgram;
+}
+
+GLuint PassPrograms::glow2CoarseTexture(int which, int width, int height) {
+    if (width <= 0 || height <= 0 || which < 0 || which > 1) return 0;
+    SumTexture& sum = sumTextures[which];
+    if (sum.name != 0 && sum.width == width && sum.height == height) return sum.name;
+    if (sum.name == 0) glGenTextures(1, &sum.name);
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glBindTexture(GL_TEXTURE_2D, coarseTexture);
+    glBindTexture(GL_TEXTURE_2D, sum.name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    coarseWidth = width;
-    coarseHeight = height;
-    return coarseTexture;
+    sum.width = width;
+    sum.height = height;
+    return sum.name;
 }
 
 GLhandleARB PassPrograms::mosaic(unsigned terms) {

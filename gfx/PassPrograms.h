@@ -22,12 +22,14 @@ public:
     // Glow2, fine draw: levels 2 .. 8 sampled nearest at their first wavy coordinates, level 2
     // linear unbent and at its two other wavy coordinates, plus the coarse sum read linear.
     GLhandleARB glow2();
-    // Glow2, coarse draw (at half resolution): levels 3 .. 8 linear unbent and at their second
-    // and third wavy coordinates.
+    // Glow2, coarse draw (at half resolution): levels 3 .. 5 linear unbent and at their second
+    // and third wavy coordinates, plus the coarser draw's sum.
     GLhandleARB glow2Coarse();
-    // The texture the coarse draw is copied into, `width` x `height` (made again at another
-    // size); 0 for an empty size.
-    GLuint glow2CoarseTexture(int width, int height);
+    // Glow2, coarser draw (at a quarter of the resolution): levels 6 .. 8 likewise.
+    GLhandleARB glow2Coarser();
+    // The textures the coarse (`which` 0) and coarser (1) draws are copied into, `width` x
+    // `height` (made again at another size); 0 for an empty size.
+    GLuint glow2CoarseTexture(int which, int width, int height);
     // Mosaic: bit 0 samples level k, bit 1 level k - 1, at nine offsets, nearest and linear,
     // from the 3 x 3 texels the nine taps share; only for levels whose taps lie less than a
     // texel apart (mosaicFootprintFits).
@@ -40,8 +42,13 @@ private:
     bool glow2Built = false;
     GLhandleARB glow2CoarseProgram = 0;
     bool glow2CoarseBuilt = false;
-    GLuint coarseTexture = 0;
-    int coarseWidth = 0, coarseHeight = 0;
+    GLhandleARB glow2CoarserProgram = 0;
+    bool glow2CoarserBuilt = false;
+    struct SumTexture {
+        GLuint name = 0;
+        int width = 0, height = 0;
+    };
+    SumTexture sumTextures[2];
 };
 
 // The programs of the current screen texture set (created on first use); null without a set.
