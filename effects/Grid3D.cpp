@@ -297,14 +297,7 @@ bool Grid3D::drawStarsSplit(const std::vector<GridStar>& stars) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glowImage->bind();
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    for (const GridStar& star : stars) {
-        glColor4f(star.red * star.alpha, star.green * star.alpha, star.alpha, star.alpha);
-        glPushMatrix();
-        glTranslated(star.x, star.y, star.z);
-        glScaled(1.2, 1.2, 1.2);
-        glCallList(glowList);
-        glPopMatrix();
-    }
+    drawEachStar(stars, glowList, true);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     glPopAttrib();
 
@@ -337,14 +330,7 @@ bool Grid3D::drawStarsSplit(const std::vector<GridStar>& stars) {
 
     // The middles at full size over it, as the whole stars are drawn.
     middleImage->bind();
-    for (const GridStar& star : stars) {
-        glColor4f(star.red, star.green, 1, star.alpha);
-        glPushMatrix();
-        glTranslated(star.x, star.y, star.z);
-        glScaled(1.2, 1.2, 1.2);
-        glCallList(middleList);
-        glPopMatrix();
-    }
+    drawEachStar(stars, middleList, false);
     image->bind();
     return true;
 }
@@ -374,12 +360,21 @@ void Grid3D::placeLattice(const ParamBlock& block) {
 }
 
 void Grid3D::drawStarsBasic(const std::vector<GridStar>& stars) {
+    drawEachStar(stars, starList, false);
+}
+
+void Grid3D::drawEachStar(const std::vector<GridStar>& stars, unsigned int list,
+                          bool premultiplied) {
     for (const GridStar& star : stars) {
-        glColor4f(star.red, star.green, 1, star.alpha);
+        if (premultiplied) {
+            glColor4f(star.red * star.alpha, star.green * star.alpha, star.alpha, star.alpha);
+        } else {
+            glColor4f(star.red, star.green, 1, star.alpha);
+        }
         glPushMatrix();
         glTranslated(star.x, star.y, star.z);
         glScaled(1.2, 1.2, 1.2);
-        glCallList(starList);
+        glCallList(list);
         glPopMatrix();
     }
 }

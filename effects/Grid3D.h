@@ -85,6 +85,9 @@ class Grid3D : public Effect {
     void placeLattice(const ParamBlock& block);
     // Each star from the display list under its own translation and scale.
     void drawStarsBasic(const std::vector<GridStar>& stars);
+    // Each star's `list` under its translation and scale, tinted by its colour and opacity
+    // (premultiplied: the colour times the opacity, for a layer of premultiplied parts).
+    void drawEachStar(const std::vector<GridStar>& stars, unsigned int list, bool premultiplied);
     // The stars in view, in the same order, as one array of quads with their tints per vertex.
     void drawStarsBatched(const std::vector<GridStar>& stars);
     // The glows into the half-size layer, the layer onto the screen, then the middles; false
