@@ -137,6 +137,9 @@ void Generaatio::addFeather(int k) {
         const bool join = !positions.empty();
         if (join) repeatLastVertex();
         for (int j = 0; j <= n; ++j) {
+            // Over the first half the strip keeps its width along a straight axis: its inner
+            // sections lie on the edges of one rectangle and add nothing.
+            if (mergeStraightSections && j > 0 && j < n && 2 * (j + 1) < n) continue;
             const double t = static_cast<double>(j) / n;
             const double along = alongAxis(t, s.length);
             const double h = halfWidth(t);

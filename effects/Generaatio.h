@@ -26,6 +26,10 @@ class Generaatio : public Effect {
     GeneraatioCamera camera;
     // Draws with drawSegmentsBasic instead (for comparing the two forms).
     bool straightforward = false;
+    // The fast form draws the straight first half of each strip (full width along a straight
+    // axis) as one quad instead of a section at a time: the same shape, its edges rounded apart
+    // by a hair at a few pixels. Off: every section, as the straightforward form draws them.
+    bool mergeStraightSections = true;
 
   private:
     // Segment k as four quad strips turned 45 degrees apart about its axis, in immediate mode.

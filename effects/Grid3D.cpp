@@ -46,7 +46,80 @@ constexpr Corner kStarCorners[12] = {
     {0, 1, 1, 1, 1},
 };
 
+constexpr double kPi = 3.14159265358979323846;
+
+// The three planes of the star: (u, v) in a plane to lattice units, texture (u + 1) / 2,
+// (v + 1) / 2, as kStarCorners place them.
+void starPlaneVertex(int plane, double u, double v) {
+    glTexCoord2d((u + 1) / 2, (v + 1) / 2);
+    if (plane == 0) {
+        glVertex3d(u, v, 0);
+    } else if (plane == 1) {
+        glVertex3d(u, 0, v);
+    } else {
+        glVertex3d(0, u, v);
+    }
+}
+
+// Filtering and the coarser mipmap levels spread a texel this far (in half-widths of the picture).
+constexpr double kFilterReach = 0.02;
+// The picture is clear beyond this distance from its middle (its last texels above 0 lie at
+// 0.975), so the glow's rings stop there and leave the square's corners out.
+constexpr double kGlowReach = 0.98;
+
+// The three octagons of a star, one in each plane, with their flat sides `inner` from the middle
+// facing the axes (few, broad triangles: the fill works block by block along their edges).
+void starOctagons(double inner) {
+    const double corner = inner / std::cos(kPi / 8);
+    for (int plane = 0; plane < 3; ++plane) {
+        glBegin(GL_POLYGON);
+        for (int k = 0; k < 8; ++k) {
+            const double angle = kPi / 8 + k * kPi / 4;
+            starPlaneVertex(plane, corner * std::cos(angle), corner * std::sin(angle));
+        }
+        glEnd();
+    }
+}
+
+// The three rings of a star between an octagon with its corners `inner` from the middle and one
+// with its flat sides `outer` from it.
+void starOctagonRings(double inner, double outer) {
+    const double corner = outer / std::cos(kPi / 8);
+    for (int plane = 0; plane < 3; ++plane) {
+        glBegin(GL_QUAD_STRIP);
+        for (int k = 0; k <= 8; ++k) {
+            const double angle = kPi / 8 + k * kPi / 4;
+            starPlaneVertex(plane, inner * std::cos(angle), inner * std::sin(angle));
+            starPlaneVertex(plane, corner * std::cos(angle), corner * std::sin(angle));
+        }
+        glEnd();
+    }
+}
+
 }  // namespace
+
+StarPictureParts splitStarPicture(const unsigned char* rgba, int width, int height) {
+    StarPictureParts parts;
+    const size_t n = static_cast<size_t>(width) * height * 4;
+    parts.middle.assign(rgba, rgba + n);
+    parts.glow.assign(n, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double u = (x + 0.5) / width * 2 - 1, v = (y + 0.5) / height * 2 - 1;
+            const double r = std::sqrt(u * u + v * v);
+            const double middle = std::clamp(
+                (kStarMiddleOuter - r) / (kStarMiddleOuter - kStarMiddleInner), 0.0, 1.0);
+            const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+            const double alpha = rgba[i + 3] * middle;
+            parts.middle[i + 3] = static_cast<unsigned char>(std::lround(alpha));
+            const double glowAlpha = rgba[i + 3] - alpha;
+            for (int c = 0; c < 3; ++c)
+                parts.glow[i + c] = static_cast<unsigned char>(std::lround(rgba[i + c] * glowAlpha / 255));
+            parts.glow[i + 3] = static_cast<unsigned char>(std::lround(glowAlpha));
+        }
+    }
+    return parts;
+}
 
 double gridShellOpacity(double x, double y, double z) {
     const double r = std::sqrt(x * x + y * y + z * z);
@@ -98,10 +171,36 @@ Grid3D::Grid3D() {
     }
     glEnd();
     glEndList();
+
+    if (image == nullptr || image->format != GL_RGBA || image->pixels == nullptr) return;
+    StarPictureParts parts = splitStarPicture(image->pixels.get(), image->width, image->height);
+    auto texture = [&](const std::vector<unsigned char>& rgba, int filterLevel) {
+        auto pixels = std::make_unique<unsigned char[]>(rgba.size());
+        std::copy(rgba.begin(), rgba.end(), pixels.get());
+        return std::make_unique<Texture>(std::move(pixels), image->width, image->height, 32,
+                                         filterLevel);
+    };
+    // The glow has no detail for mipmaps to keep and is looked up at half the resolution: linear
+    // alone costs less.
+    middleImage = texture(parts.middle, 3);
+    glowImage = texture(parts.glow, 2);
+    middleList = glGenLists(2);
+    glowList = middleList + 1;
+    // The middle's octagons lie outside the circle where its part ends, the glow's rings begin
+    // inside the circle where its part starts (both by the filter's reach).
+    glNewList(middleList, GL_COMPILE);
+    starOctagons(kStarMiddleOuter + kFilterReach);
+    glEndList();
+    glNewList(glowList, GL_COMPILE);
+    starOctagonRings(kStarMiddleInner - kFilterReach, kGlowReach);
+    glEndList();
 }
 
 Grid3D::~Grid3D() {
     if (starList != 0) glDeleteLists(starList, 1);
+    if (middleList != 0) glDeleteLists(middleList, 2);
+    if (glowFrameBuffer != 0) gl.glDeleteFramebuffers(1, &glowFrameBuffer);
+    if (glowTexture != 0) glDeleteTextures(1, &glowTexture);
 }
 
 void Grid3D::describe(ParamBlock& block) {
@@ -137,14 +236,103 @@ void Grid3D::render(ParamBlock& block) {
             ViewVolume::multiply(projection, modelView, clip);
             cullHiddenStars(stars, clip);
         }
-        if (batchStars) {
-            drawStarsBatched(stars);
-        } else {
-            drawStarsBasic(stars);
+        const bool split = glowAtHalfSize && boundTexture == image.get() && glowImage != nullptr;
+        if (!split || !drawStarsSplit(stars)) {
+            if (batchStars) {
+                drawStarsBatched(stars);
+            } else {
+                drawStarsBasic(stars);
+            }
         }
         glDisable(GL_ALPHA_TEST);
     }
     resetState();
+}
+
+bool Grid3D::prepareGlowLayer(int vw, int vh) {
+    const int w = (vw + 1) / 2, h = (vh + 1) / 2;
+    if (glowFrameBuffer != 0 && w == glowWidth && h == glowHeight) return true;
+    if (gl.glGenFramebuffers == nullptr || gl.glFramebufferTexture2D == nullptr ||
+        gl.glCheckFramebufferStatus == nullptr)
+        return false;
+    if (glowTexture == 0) glGenTextures(1, &glowTexture);
+    glBindTexture(GL_TEXTURE_2D, glowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    if (glowFrameBuffer == 0) gl.glGenFramebuffers(1, &glowFrameBuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, glowFrameBuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glowTexture, 0);
+    const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!complete) {
+        gl.glDeleteFramebuffers(1, &glowFrameBuffer);
+        glowFrameBuffer = 0;
+        return false;
+    }
+    glowWidth = w;
+    glowHeight = h;
+    return true;
+}
+
+bool Grid3D::drawStarsSplit(const std::vector<GridStar>& stars) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (!prepareGlowLayer(viewport[2], viewport[3])) return false;
+
+    // The glows summed premultiplied into the cleared layer: colour and alpha both blend as
+    // one plus (one minus alpha) times what is there, so the layer holds what the glows would
+    // lay over any background.
+    glPushAttrib(GL_VIEWPORT_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, glowFrameBuffer);
+    glViewport(0, 0, glowWidth, glowHeight);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glowImage->bind();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    drawEachStar(stars, glowList, true);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    glPopAttrib();
+
+    // The layer over the screen, read back linear.
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, glowTexture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+
+    // The middles at full size over it, as the whole stars are drawn.
+    middleImage->bind();
+    drawEachStar(stars, middleList, false);
+    image->bind();
+    return true;
 }
 
 bool Grid3D::bindStarTexture(const ParamBlock& block) {
@@ -152,12 +340,14 @@ bool Grid3D::bindStarTexture(const ParamBlock& block) {
     if (block.slots[11].on() && screenTexture(4) != nullptr) texture = screenTexture(4);
     if (block.slots[12].on() && theVideoCapture != nullptr && theVideoCapture->texture)
         texture = theVideoCapture->texture.get();
+    boundTexture = nullptr;
     if (texture == nullptr) {
         glDisable(GL_TEXTURE_2D);
         return false;
     }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     texture->bind();
+    boundTexture = texture;
     return true;
 }
 
@@ -170,12 +360,21 @@ void Grid3D::placeLattice(const ParamBlock& block) {
 }
 
 void Grid3D::drawStarsBasic(const std::vector<GridStar>& stars) {
+    drawEachStar(stars, starList, false);
+}
+
+void Grid3D::drawEachStar(const std::vector<GridStar>& stars, unsigned int list,
+                          bool premultiplied) {
     for (const GridStar& star : stars) {
-        glColor4f(star.red, star.green, 1, star.alpha);
+        if (premultiplied) {
+            glColor4f(star.red * star.alpha, star.green * star.alpha, star.alpha, star.alpha);
+        } else {
+            glColor4f(star.red, star.green, 1, star.alpha);
+        }
         glPushMatrix();
         glTranslated(star.x, star.y, star.z);
         glScaled(1.2, 1.2, 1.2);
-        glCallList(starList);
+        glCallList(list);
         glPopMatrix();
     }
 }

@@ -30,6 +30,19 @@ std::vector<GridStar> gridStars(double t10, double t11, double t12);
 // radius 1.2 x sqrt(2) around its centre. The order of the others is kept.
 void cullHiddenStars(std::vector<GridStar>& stars, const float clip[16]);
 
+// The star picture cut in two by distance from its middle (in half-widths of the picture): the
+// middle (the core, its rays and the ring) keeps the texels out to kStarMiddleInner whole and
+// fades to nothing at kStarMiddleOuter; the glow is what is left (the faint light beyond the ring,
+// under 10 of 255 off the axes), premultiplied (colour times alpha) so that it can be summed into
+// a layer. Both are RGBA like `rgba` (width x height); the glow's alpha and the middle's add up to
+// the picture's.
+constexpr double kStarMiddleInner = 0.66;
+constexpr double kStarMiddleOuter = 0.74;
+struct StarPictureParts {
+    std::vector<unsigned char> middle, glow;
+};
+StarPictureParts splitStarPicture(const unsigned char* rgba, int width, int height);
+
 class Grid3D : public Effect {
   public:
     // Loads "data/grid3d/grid1.png" and compiles the star list; the render context must be
@@ -54,6 +67,13 @@ class Grid3D : public Effect {
     // Skip the star texels that are fully transparent (an alpha test), which blend to the same
     // pixels without the cost of blending them; off draws every texel.
     bool skipClearTexels = true;
+    // With the picture (not the screen or the video): the faint glow around each star, which has
+    // no sharp detail, is drawn at half the resolution into one layer laid under all the stars'
+    // middles, and each part covers only the texels it shows (most of the cost is the fill).
+    // Within the visual tolerance of the stars drawn whole at full size; off draws them so (the
+    // exact form). Only faint light changes place in the blending order, which keeps the
+    // difference small.
+    bool glowAtHalfSize = true;
     std::unique_ptr<Texture> image;  // null when the picture could not be loaded
     unsigned int starList = 0;       // three squares of side 2 through the origin
 
@@ -65,8 +85,23 @@ class Grid3D : public Effect {
     void placeLattice(const ParamBlock& block);
     // Each star from the display list under its own translation and scale.
     void drawStarsBasic(const std::vector<GridStar>& stars);
+    // Each star's `list` under its translation and scale, tinted by its colour and opacity
+    // (premultiplied: the colour times the opacity, for a layer of premultiplied parts).
+    void drawEachStar(const std::vector<GridStar>& stars, unsigned int list, bool premultiplied);
     // The stars in view, in the same order, as one array of quads with their tints per vertex.
     void drawStarsBatched(const std::vector<GridStar>& stars);
+    // The glows into the half-size layer, the layer onto the screen, then the middles; false
+    // (nothing drawn) when the layer cannot be made.
+    bool drawStarsSplit(const std::vector<GridStar>& stars);
+    // The half-size layer's texture and frame buffer for a viewport of vw x vh; false without
+    // frame buffers.
+    bool prepareGlowLayer(int vw, int vh);
 
+    const Texture* boundTexture = nullptr;  // what bindStarTexture bound, null: none
     std::vector<float> batch;  // scratch: x, y, z, s, t, r, g, b, a per corner
+    std::unique_ptr<Texture> middleImage, glowImage;  // splitStarPicture of `image`
+    unsigned int middleList = 0;  // the three middles: octagons around kStarMiddleOuter
+    unsigned int glowList = 0;    // the three glows: octagonal rings out to where the picture ends
+    unsigned int glowTexture = 0, glowFrameBuffer = 0;
+    int glowWidth = 0, glowHeight = 0;
 };

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "effects/Grid3D.h"
 #include "engine/ParamBlock.h"
 #include "gfx/Texture.h"
 #include "tests/effects_3d_b/Effects3dTestSupport.h"
+#include "tools/pictures/PictureCompare.h"
 
 TEST(Grid3DLogic, ShellOpacityRisesFromFourAndFallsToSix) {
     struct Case {
@@ -190,4 +193,113 @@ TEST(Grid3DLogic, StarsOutsideTheViewAreLeftOut) {
     std::vector<double> kept;
     for (const GridStar& s : stars) kept.push_back(s.x + s.z);
     EXPECT_EQ(kept, (std::vector<double>{-5, 1.5, -101}));
+}
+
+TEST(Grid3DLogic, PictureSplitsIntoAMiddleAndAFaintPremultipliedGlow) {
+    constexpr int kSize = 64;
+    std::vector<unsigned char> rgba(kSize * kSize * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 100;
+        rgba[i + 1] = 150;
+        rgba[i + 2] = 250;
+        rgba[i + 3] = static_cast<unsigned char>(40 + (i / 4) % 200);
+    }
+    const StarPictureParts parts = splitStarPicture(rgba.data(), kSize, kSize);
+    ASSERT_EQ(parts.middle.size(), rgba.size());
+    ASSERT_EQ(parts.glow.size(), rgba.size());
+    int fading = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const size_t i = (static_cast<size_t>(y) * kSize + x) * 4;
+            const double u = (x + 0.5) / kSize * 2 - 1, v = (y + 0.5) / kSize * 2 - 1;
+            const double r = std::sqrt(u * u + v * v);
+            const int alpha = rgba[i + 3], middle = parts.middle[i + 3], glow = parts.glow[i + 3];
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_NEAR(middle + glow, alpha, 1);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(parts.middle[i + c], rgba[i + c]);  // the middle keeps its colour
+                EXPECT_NEAR(parts.glow[i + c], rgba[i + c] * glow / 255.0, 0.5 + rgba[i + c] / 255.0);
+            }
+            if (r <= kStarMiddleInner) {
+                EXPECT_EQ(glow, 0);
+            }
+            if (r >= kStarMiddleOuter) {
+                EXPECT_EQ(middle, 0);
+            }
+            fading += r > kStarMiddleInner && r < kStarMiddleOuter && middle > 0 && glow > 0;
+        }
+    }
+    EXPECT_GT(fading, 10);  // a soft seam, not a cut
+}
+
+// The glow at half size under the full-size middles against every star whole at full size, with
+// the show's picture, in several views: within the visual tolerance, and the GL state as the
+// whole stars leave it. With the screen as the stars' picture both forms draw the same.
+TEST(Grid3DRender, GlowAtHalfSizeStaysWithinTheVisualToleranceOfWholeStars) {
+    setUpEffectsWorld();
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(TORK_RUNTIME_DIR);  // the show's own star picture
+    Grid3D grid;
+    std::filesystem::current_path(working);
+    ASSERT_NE(grid.image, nullptr);
+    ASSERT_GE(grid.image->width, 128);
+    ParamBlock block;
+    grid.describe(block);
+    block.evaluate(1000);
+
+    auto screenPicture = [] {
+        const ScreenPixels screen = readScreen();
+        Picture picture;
+        picture.width = kW;
+        picture.height = kH;
+        for (size_t p = 0; p < screen.rgba.size(); p += 4)
+            picture.rgb.insert(picture.rgb.end(), &screen.rgba[p], &screen.rgba[p + 3]);
+        return picture;
+    };
+    const struct {
+        const char* name;
+        double t10, t11, t13, t14, t15, depth;
+        bool screen;  // slot 11: the screen texture for the stars
+    } views[] = {
+        {"rest", 0, 0, 0, 0, 0, 0, false},
+        {"slid and turned", 700, -1300, 2500, 900, -4000, 1, false},
+        {"pulled back", 0, 400, 1200, 0, 300, -2500, false},
+        {"far", -300, 0, 1200, 0, 0, -9000, false},
+        {"the screen as picture", 700, 0, 2500, 0, -4000, 1, true},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        block.slots[10].double2 = v.t10;
+        block.slots[11].double2 = v.t11;
+        block.slots[13].double2 = v.t13;
+        block.slots[14].double2 = v.t14;
+        block.slots[15].double2 = v.t15;
+        block.slots[16].slider1 = v.depth;
+        block.slots[11].pool1 = v.screen ? 1 : 0;
+        auto drawn = [&](bool halfSize) {
+            grid.glowAtHalfSize = halfSize;
+            fillScreen([](int x, int y) { return Rgba{x % 200, 40, y % 120, 255}; });
+            GLint before = -1, frameBuffer = -1, viewport[4] = {};
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &before);
+            grid.render(block);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &frameBuffer);
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            EXPECT_EQ(frameBuffer, before);
+            EXPECT_EQ(viewport[2], kW);
+            EXPECT_EQ(viewport[3], kH);
+            return screenPicture();
+        };
+        const Picture whole = drawn(false), split = drawn(true);
+        const PictureDifference d = comparePictures(whole, split);
+        if (v.screen) {
+            EXPECT_EQ(d.differingPixels, 0);
+            continue;
+        }
+        EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
+            << "mean " << d.meanAbsolute << ", far pixels " << d.farPixels;
+        EXPECT_GT(d.differingPixels, 0);  // the half-size form did draw
+        fillScreen([](int x, int y) { return Rgba{x % 200, 40, y % 120, 255}; });
+        EXPECT_GT(comparePictures(whole, screenPicture()).meanAbsolute, 1.0);  // stars are there
+    }
 }
