@@ -10,6 +10,7 @@
 #include "effects/VideoBubblesLogic.h"
 #include "engine/Effect.h"
 #include "gfx/Texture.h"
+#include "gl/GlTable.h"
 
 class VideoBubbles : public Effect {
   public:
@@ -31,6 +32,13 @@ class VideoBubbles : public Effect {
     // straightforward form. Off: every corner is placed on the CPU and all bubbles go in one
     // draw, the same picture at a fraction of the cost (kept for a test that compares both).
     bool basicDrawing = false;
+    // The batched form reads the video and the mask through two units. On: the mask is
+    // multiplied into a copy of the video once a frame (a strip for each mask level the bubbles'
+    // sizes pick) and the bubbles read that copy alone, one lookup where there were two; within
+    // the visual tolerance of the two-unit form (kept for a test that compares both).
+    bool bakedMask = true;
+
+    ~VideoBubbles() override;
 
   private:
     // One vertex of the batched form: position, then the coordinates both units sample.
@@ -39,7 +47,18 @@ class VideoBubbles : public Effect {
         float s, t;
     };
     void drawBubblesBasic(const BubbleSettings& settings);
-    void drawBubblesBatched(const BubbleSettings& settings);
+    void drawBubblesBatched(const BubbleSettings& settings, Texture& video, Texture* mask);
+    // The copy of the video with strips 0 .. levels - 1 for `video` x mask level; false where
+    // there is no framebuffer to draw it in.
+    bool makeBakedCopy(const Texture& video, int levels);
+    // Draws `video` x `mask` at mask level `level` into strip `level` of the copy.
+    void bakeStrip(Texture& video, Texture& mask, int level);
 
-    std::vector<Vertex> vertices;  // this frame's corners, kept to reuse the storage
+    std::vector<Vertex> vertices;   // this frame's corners, kept to reuse the storage
+    std::vector<int> vertexLevels;  // the mask level of each bubble of `vertices`
+    // The baked copy: strips of the video's size with an empty row above and below each (as the
+    // clamped video's border), `bakedFramebuffer` drawing into it.
+    std::unique_ptr<Texture> baked;
+    GLuint bakedFramebuffer = 0;
+    int bakedWidth = 0, bakedStrip = 0, bakedLevels = 0;
 };

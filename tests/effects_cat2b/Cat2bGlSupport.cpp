@@ -63,3 +63,13 @@ Rgba mixed(Rgba a, double fa, Rgba b, double fb) {
             static_cast<int>(a.g * fa + b.g * fb + 0.5),
             static_cast<int>(a.b * fa + b.b * fb + 0.5), 255};
 }
+
+Picture screenPicture() {
+    const ScreenPixels screen = readScreen();
+    Picture picture;
+    picture.width = kW;
+    picture.height = kH;
+    for (size_t p = 0; p < screen.rgba.size(); p += 4)
+        picture.rgb.insert(picture.rgb.end(), &screen.rgba[p], &screen.rgba[p + 3]);
+    return picture;
+}

@@ -14,24 +14,12 @@
 #include "gfx/LoaderJob.h"
 #include "tests/effects_cat2b/Cat2bGlSupport.h"
 #include "tests/support/TestFiles.h"
-#include "tools/pictures/PictureCompare.h"
 
 namespace {
 
 const Rgba kVideo = {200, 160, 40, 255};
 const Rgba kBelow = {0, 0, 200, 255};
 const Rgba kImages[3] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {255, 255, 255, 255}};
-
-// The screen as an RGB picture for the picture comparison.
-Picture screenPicture() {
-    const ScreenPixels screen = readScreen();
-    Picture picture;
-    picture.width = kW;
-    picture.height = kH;
-    for (size_t p = 0; p < screen.rgba.size(); p += 4)
-        picture.rgb.insert(picture.rgb.end(), &screen.rgba[p], &screen.rgba[p + 3]);
-    return picture;
-}
 
 }  // namespace
 
