@@ -18,8 +18,8 @@
 #include "engine/ModSourceTable.h"
 #include "engine/PresetRecords.h"
 #include "engine/ShowEffects.h"
-#include "gfx/LoaderJob.h"
 #include "io/DataFile.h"
+#include "gfx/LoaderJob.h"
 #include "tests/effects_cat2b/Cat2bGlSupport.h"
 
 namespace {
