@@ -231,11 +231,15 @@ void VideoBubbles::drawBubblesBatched(const BubbleSettings& settings, Texture& v
     // its edges cross too few video texels for the product of the two to be read as one.
     const bool useCopy = baking && levelsUsed > 1 && makeBakedCopy(video, maskLevels);
     if (useCopy) {
-        // Each level the bubbles read, then those bubbles' t moved into their level's strip.
+        // Each level the bubbles read (again where the video has changed since), then those
+        // bubbles' t moved into their level's strip.
         std::vector<bool> used(levelsUsed, false);
         for (int level : vertexLevels) used[level] = true;
         for (int level = 1; level < levelsUsed; ++level) {
-            if (used[level]) bakeStrip(video, *mask, level);
+            if (used[level] && bakedFrom[level] != std::make_pair(video.version, mask->version)) {
+                bakeStrip(video, *mask, level);
+                bakedFrom[level] = {video.version, mask->version};
+            }
         }
         const float h = static_cast<float>(bakedStrip * bakedLevels);
         const float rows = static_cast<float>(video.height);
@@ -298,6 +302,7 @@ bool VideoBubbles::makeBakedCopy(const Texture& video, int levels) {
     bakedWidth = video.width;
     bakedStrip = strip;
     bakedLevels = levels;
+    bakedFrom.assign(levels, {0, 0});
     // Cleared to transparent black: the empty rows between the strips stay so.
     const size_t bytes = static_cast<size_t>(bakedWidth) * strip * levels * 4;
     baked = std::make_unique<Texture>(std::unique_ptr<unsigned char[]>(new unsigned char[bytes]()),

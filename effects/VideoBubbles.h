@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/VideoBubblesLogic.h"
@@ -61,4 +62,6 @@ class VideoBubbles : public Effect {
     std::unique_ptr<Texture> baked;
     GLuint bakedFramebuffer = 0;
     int bakedWidth = 0, bakedStrip = 0, bakedLevels = 0;
+    // What each strip holds: the versions of the video and of the mask (0, 0: nothing yet).
+    std::vector<std::pair<uint64_t, uint64_t>> bakedFrom;
 };

@@ -328,6 +328,16 @@ TEST_F(VideoBubblesDrawing, BakedMaskLooksLikeTheTwoUnits) {
         std::printf("%s: mean %.3f, largest %d, differing %ld, far %ld\n", c.name, d.meanAbsolute,
                     d.largest, d.differingPixels, d.farPixels);
     }
-    effect->bakedMask = true;
+    // The copy is made again once the video changes: the next frame shows the new picture.
     paint([](int, int) { return kVideo; });
+    auto block = describedBlock(*effect, cases[1].change);
+    effect->bakedMask = false;
+    std::srand(17);
+    draw(*block);
+    const Picture twoUnits = screenPicture();
+    effect->bakedMask = true;
+    std::srand(17);
+    draw(*block);
+    const PictureDifference d = comparePictures(twoUnits, screenPicture());
+    EXPECT_LT(d.meanAbsolute, 0.3) << "after the video changed";
 }
