@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "engine/Effect.h"
 
 std::unique_ptr<VideoCapture> makeLiveVideo(Rgba top, Rgba bottom) {
@@ -72,4 +74,15 @@ Picture screenPicture() {
     for (size_t p = 0; p < screen.rgba.size(); p += 4)
         picture.rgb.insert(picture.rgb.end(), &screen.rgba[p], &screen.rgba[p + 3]);
     return picture;
+}
+
+PictureDifference expectLooksAlike(const std::string& name, const Picture& exact,
+                                   const Picture& fast, double meanBelow) {
+    const PictureDifference d = comparePictures(exact, fast);
+    EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
+        << name << ": mean " << d.meanAbsolute << ", far pixels " << d.farPixels;
+    EXPECT_LT(d.meanAbsolute, meanBelow) << name;
+    std::printf("%s: mean %.3f, largest %d, differing %ld, far %ld\n", name.c_str(), d.meanAbsolute,
+                d.largest, d.differingPixels, d.farPixels);
+    return d;
 }

@@ -50,6 +50,10 @@ void expectProbes(const std::string& name, const std::vector<Probe>& probes, int
 
 // The back buffer as an RGB picture for comparePictures (rows bottom-up).
 Picture screenPicture();
+// Expects the picture of a faster form within kVisualTolerance of the exact form's and its mean
+// difference below `meanBelow`; prints the figures under `name`. Gives the difference.
+PictureDifference expectLooksAlike(const std::string& name, const Picture& exact,
+                                   const Picture& fast, double meanBelow);
 
 // c scaled by f per channel.
 Rgba scaled(Rgba c, double f);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -200,15 +199,10 @@ TEST_F(MidiVideoLayerDrawing, SummedNotesLookLikeNotesDrawnOneByOne) {
         const Picture exact = drawn(true);
         const Picture summed = drawn(false);
         snapshot(std::string("midivideo_summed_") + c.name);
-        const PictureDifference d = comparePictures(exact, summed);
-        EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
-            << "mean " << d.meanAbsolute << ", far pixels " << d.farPixels;
+        const PictureDifference d = expectLooksAlike(c.name, exact, summed, 0.5);
         // Only the rounding of the blended draws (a level) and the turned rectangles' edge
         // pixels differ.
-        EXPECT_LT(d.meanAbsolute, 0.5);
         EXPECT_LT(d.farPixels, kW * kH / 5000);
-        std::printf("%s: mean %.3f, largest %d, differing %ld, far %ld\n", c.name, d.meanAbsolute,
-                    d.largest, d.differingPixels, d.farPixels);
         for (int n : c.notes) inputs.midi0.held[n] = 0;
     }
     effect->basicDrawing = false;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -321,12 +320,7 @@ TEST_F(VideoBubblesDrawing, BakedMaskLooksLikeTheTwoUnits) {
         const Picture twoUnits = drawn(false);
         const Picture baked = drawn(true);
         snapshot(std::string("bubbles_baked_") + c.name);
-        const PictureDifference d = comparePictures(twoUnits, baked);
-        EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
-            << "mean " << d.meanAbsolute << ", far pixels " << d.farPixels;
-        EXPECT_LT(d.meanAbsolute, 0.3);
-        std::printf("%s: mean %.3f, largest %d, differing %ld, far %ld\n", c.name, d.meanAbsolute,
-                    d.largest, d.differingPixels, d.farPixels);
+        expectLooksAlike(c.name, twoUnits, baked, 0.3);
     }
     // The copy is made again once the video changes: the next frame shows the new picture.
     paint([](int, int) { return kVideo; });
@@ -338,6 +332,5 @@ TEST_F(VideoBubblesDrawing, BakedMaskLooksLikeTheTwoUnits) {
     effect->bakedMask = true;
     std::srand(17);
     draw(*block);
-    const PictureDifference d = comparePictures(twoUnits, screenPicture());
-    EXPECT_LT(d.meanAbsolute, 0.3) << "after the video changed";
+    expectLooksAlike("after the video changed", twoUnits, screenPicture(), 0.3);
 }
