@@ -34,9 +34,10 @@ class VideoBubbles : public Effect {
     // draw, the same picture at a fraction of the cost (kept for a test that compares both).
     bool basicDrawing = false;
     // The batched form reads the video and the mask through two units. On: the mask is
-    // multiplied into a copy of the video once a frame (a strip for each mask level the bubbles'
-    // sizes pick) and the bubbles read that copy alone, one lookup where there were two; within
-    // the visual tolerance of the two-unit form (kept for a test that compares both).
+    // multiplied into a copy of the video (a strip for each mask level from 1 up that the
+    // bubbles' sizes pick, made again when the video or the mask changes) and those bubbles read
+    // that copy alone, one lookup where there were two; within the visual tolerance of the
+    // two-unit form (kept for a test that compares both).
     bool bakedMask = true;
 
     ~VideoBubbles() override;
