@@ -5,11 +5,13 @@
 #pragma once
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "effects/MidiVideoLayerLogic.h"
 #include "engine/Effect.h"
 #include "gfx/LoaderJob.h"
 #include "gfx/PictureSets.h"
+#include "gl/GlTable.h"
 
 class MidiVideoLayer : public Effect, public StagedLoader {
   public:
@@ -30,8 +32,35 @@ class MidiVideoLayer : public Effect, public StagedLoader {
     std::atomic<bool> loaded{false};  // set once every image is in place
     bool loadStarted = false;
     PictureSets pictures;  // the PNG sets of videoLayerImagePath
+    // Draws every note's rectangle(s) as its own blended draw, the straightforward form. Off:
+    // up to kLayersPerDraw rectangles are summed by one program in one draw (a run of notes
+    // showing the same opaque picture at the same place is one lookup), within the rounding of
+    // the blended draws (kept for a test that compares both).
+    bool basicDrawing = false;
+    static constexpr int kLayersPerDraw = 8;
+
+    ~MidiVideoLayer() override;
 
   private:
+    // One rectangle of the summed form: its picture, its corners in note-view units and the
+    // weights of the blends it stands for (see layerFragment in the source).
+    struct Layer {
+        Texture* texture;
+        PictureQuad quad;
+        double sum;   // colour share: the strength squared, or a run's combined share
+        double keep;  // 1 - the share of the picture below that is kept
+    };
+    // Adds the note's rectangle(s) with strength `a`, joining it to the last layer when that
+    // shows the same opaque picture at the same place.
+    void addLayers(const VideoLayerQuads& quads, Texture& texture, double a);
+    // Draws `layers` in draws of up to kLayersPerDraw, in the note view.
+    void drawLayers();
+    // Builds the programs for 1 .. kLayersPerDraw layers once; false where any did not build.
+    bool layerProgramsReady();
+
+    std::vector<Layer> layers;                  // this frame's, kept to reuse the storage
+    GLhandleARB programs[kLayersPerDraw] = {};  // programs[i] sums i + 1 layers
+    bool programsTried = false;
     // The texture of `picture`: the live video texture or a loaded image; null when none.
     Texture* pictureTexture(const VideoLayerPicture& picture) const;
 };

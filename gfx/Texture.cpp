@@ -4,6 +4,7 @@
 
 #include <GL/glu.h>
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -46,7 +47,7 @@ Texture::Texture(Texture&& other) noexcept
     : format(other.format), width(other.width), height(other.height), uploaded(other.uploaded),
       pixels(std::move(other.pixels)), glName(std::exchange(other.glName, 0)),
       linear(other.linear), mipmapped(other.mipmapped), repeat(other.repeat),
-      internalFormat(other.internalFormat) {
+      internalFormat(other.internalFormat), version(other.version) {
     other.uploaded = false;
 }
 
@@ -63,6 +64,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         mipmapped = other.mipmapped;
         repeat = other.repeat;
         internalFormat = other.internalFormat;
+        version = other.version;
     }
     return *this;
 }
@@ -73,7 +75,14 @@ void Texture::release() {
     glName = 0;
 }
 
+void Texture::contentChanged() {
+    // Textures are uploaded on the loader thread too.
+    static std::atomic<uint64_t> versions{0};
+    version = ++versions;
+}
+
 void Texture::upload() {
+    contentChanged();
     glBindTexture(GL_TEXTURE_2D, glName);
     // Client rows are tightly packed whatever the width.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -115,6 +124,7 @@ void Texture::applyParameters() {
 }
 
 void Texture::copyFromFramebuffer() {
+    contentChanged();
     bind();
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
     if (mipmapped) {

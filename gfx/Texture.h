@@ -2,6 +2,7 @@
 // and wrapping wanted for it; also the render-target type filled by copying the back buffer.
 // Any thread with a GL context current (main thread, or a loader thread holding the lock).
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "gl/GlTable.h"
@@ -43,6 +44,8 @@ public:
     // Switching repeat off clamps at once; switching it on takes effect at the next
     // applyParameters().
     void setRepeat(bool on);
+    // Takes a new `version`, for content drawn into the texture through a framebuffer.
+    void contentChanged();
 
     GLenum format = GL_RGBA;            // format of the client pixels: GL_RGB or GL_RGBA
     int width = 0;
@@ -54,6 +57,10 @@ public:
     bool mipmapped = false;             // minification through mipmaps built from pixels
     bool repeat = true;                 // GL_REPEAT, else GL_CLAMP
     GLenum internalFormat = GL_RGB;     // GL_RGB, GL_RGBA or GL_LUMINANCE
+    // New whenever the GL storage gets new content (upload, copyFromFramebuffer, contentChanged)
+    // and never the same for two contents of any textures, so copies made from a texture can
+    // tell whether they are current; 0 before the first.
+    uint64_t version = 0;
 
     // True when every lookup gives alpha 1: GL storage without an alpha channel (GL_RGB or
     // GL_LUMINANCE; the border of a clamped one reads alpha 1 too).

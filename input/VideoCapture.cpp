@@ -171,6 +171,7 @@ void VideoCapture::uploadFrame() {
                     frameTexture.get());
     if (uploadTarget != 0) {
         gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+        texture->contentChanged();
     } else {
         texture->copyFromFramebuffer();
         drewIntoBackBuffer = true;

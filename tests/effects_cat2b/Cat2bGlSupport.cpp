@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "engine/Effect.h"
 
 std::unique_ptr<VideoCapture> makeLiveVideo(Rgba top, Rgba bottom) {
@@ -62,4 +64,25 @@ Rgba mixed(Rgba a, double fa, Rgba b, double fb) {
     return {static_cast<int>(a.r * fa + b.r * fb + 0.5),
             static_cast<int>(a.g * fa + b.g * fb + 0.5),
             static_cast<int>(a.b * fa + b.b * fb + 0.5), 255};
+}
+
+Picture screenPicture() {
+    const ScreenPixels screen = readScreen();
+    Picture picture;
+    picture.width = kW;
+    picture.height = kH;
+    for (size_t p = 0; p < screen.rgba.size(); p += 4)
+        picture.rgb.insert(picture.rgb.end(), &screen.rgba[p], &screen.rgba[p + 3]);
+    return picture;
+}
+
+PictureDifference expectLooksAlike(const std::string& name, const Picture& exact,
+                                   const Picture& fast, double meanBelow) {
+    const PictureDifference d = comparePictures(exact, fast);
+    EXPECT_TRUE(withinTolerance(d, kVisualTolerance))
+        << name << ": mean " << d.meanAbsolute << ", far pixels " << d.farPixels;
+    EXPECT_LT(d.meanAbsolute, meanBelow) << name;
+    std::printf("%s: mean %.3f, largest %d, differing %ld, far %ld\n", name.c_str(), d.meanAbsolute,
+                d.largest, d.differingPixels, d.farPixels);
+    return d;
 }

@@ -14,6 +14,7 @@
 #include "input/VideoCapture.h"
 #include "tests/support/GlTestWindow.h"
 #include "tests/support/ScreenPictures.h"
+#include "tools/pictures/PictureCompare.h"
 
 class Effect;
 
@@ -46,6 +47,13 @@ struct Probe {
 };
 // Each probe within `tolerance`, with the case name and the colour found in the message.
 void expectProbes(const std::string& name, const std::vector<Probe>& probes, int tolerance = 12);
+
+// The back buffer as an RGB picture for comparePictures (rows bottom-up).
+Picture screenPicture();
+// Expects the picture of a faster form within kVisualTolerance of the exact form's and its mean
+// difference below `meanBelow`; prints the figures under `name`. Gives the difference.
+PictureDifference expectLooksAlike(const std::string& name, const Picture& exact,
+                                   const Picture& fast, double meanBelow);
 
 // c scaled by f per channel.
 Rgba scaled(Rgba c, double f);

@@ -1,11 +1,12 @@
 // VideoBubbles on the offscreen GL context, with a known live video texture and mask pictures
 // in a scratch data folder: the ring of bubbles where a viewer expects it, each showing the
 // video through its mask; the mask choice; the drift moving between frames; nothing without
-// video.
+// video; the mask baked into the video looking like the two units.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "effects/VideoBubbles.h"
@@ -236,4 +237,100 @@ TEST_F(VideoBubblesDrawing, PatternsThatDrawNothingAndNoVideo) {
     draw(*block);
     theVideoCapture = current;
     expectProbes("no_video", {{400, 559, kBlack}, {140, 300, kBlack}});
+}
+
+TEST_F(VideoBubblesDrawing, BakedMaskLooksLikeTheTwoUnits) {
+    // A video of stripes and ramps; the hard-edged mask and the flat half-transparent one; the
+    // drift at three sizes (its bubbles reading mask levels 0 to 3, the baked copy from level 1),
+    // the ring up close, the spiral and the tunnel going deep.
+    auto paint = [](const std::function<Rgba(int x, int y)>& colour) {
+        Texture& t = *video->texture;
+        for (int y = 0; y < t.height; ++y)
+            for (int x = 0; x < t.width; ++x) {
+                const Rgba c = colour(x, y);
+                unsigned char* p = &t.pixels[(static_cast<size_t>(y) * t.width + x) * 4];
+                p[0] = static_cast<unsigned char>(c.r);
+                p[1] = static_cast<unsigned char>(c.g);
+                p[2] = static_cast<unsigned char>(c.b);
+            }
+        t.upload();
+    };
+    paint([](int x, int y) {
+        return Rgba{(x / 8) % 2 ? 250 : 30, (y * 255) / 256, (x + y) % 64 * 4, 255};
+    });
+    const struct Case {
+        const char* name;
+        std::function<void(ParamBlock&)> change;
+    } cases[] = {
+        {"drift",
+         [](ParamBlock& b) {
+             b.slots[10].choice = 1;
+             b.slots[10].double2 = 7000;
+             b.slots[11].slider1 = 0.2;
+             b.slots[13].slider1 = 1000;
+             b.slots[14].slider1 = 0.7;
+             b.slots[15].slider1 = 0.3;
+         }},
+        {"drift_hard_mask",
+         [](ParamBlock& b) {
+             b.slots[10].choice = 1;
+             b.slots[10].double2 = 5000;
+             b.slots[11].slider1 = 0.1;
+             b.slots[13].slider1 = 1000;
+         }},
+        {"drift_small_flat_mask",
+         [](ParamBlock& b) {
+             b.slots[10].choice = 1;
+             b.slots[10].double2 = 3000;
+             b.slots[11].slider1 = 0.05;
+             b.slots[13].slider1 = 1000;
+             b.slots[16].choice = 2;
+         }},
+        {"ring",
+         [](ParamBlock& b) {
+             b.slots[10].double2 = 2500;
+             b.slots[11].slider1 = 3;
+             b.slots[13].slider1 = 30;
+         }},
+        {"spiral",
+         [](ParamBlock& b) {
+             b.slots[10].choice = 2;
+             b.slots[12].slider1 = 7;
+             b.slots[13].slider1 = 100;
+         }},
+        {"tunnel",
+         [](ParamBlock& b) {
+             b.slots[10].choice = 3;
+             b.slots[10].double2 = 4000;
+             b.slots[13].slider1 = 60;
+             b.slots[14].slider1 = 0.2;
+             b.slots[15].slider1 = 0.5;
+             b.slots[16].slider1 = 0.1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto block = describedBlock(*effect, c.change);
+        auto drawn = [&](bool bakedMask) {
+            effect->bakedMask = bakedMask;
+            std::srand(17);  // the same respawns in both
+            draw(*block);
+            return screenPicture();
+        };
+        const Picture twoUnits = drawn(false);
+        const Picture baked = drawn(true);
+        snapshot(std::string("bubbles_baked_") + c.name);
+        expectLooksAlike(c.name, twoUnits, baked, 0.3);
+    }
+    // The copy is made again once the video changes: the next frame shows the new picture.
+    paint([](int, int) { return kVideo; });
+    auto block = describedBlock(*effect, cases[1].change);
+    effect->bakedMask = false;
+    std::srand(17);
+    draw(*block);
+    const Picture twoUnits = screenPicture();
+    effect->bakedMask = true;
+    std::srand(17);
+    draw(*block);
+    expectLooksAlike("after the video changed", twoUnits, screenPicture(), 0.3);
 }
