@@ -20,7 +20,9 @@ void setUp(bool glowAtHalfSize, bool batched) {
 
 TORK_BENCH_CASE(
     "Grid3D (default block)", [] { setUp(true, false); }, [] { grid3D.frame(20); });
-TORK_BENCH_CASE(
-    "Grid3D (whole stars)", [] { setUp(false, false); }, [] { grid3D.frame(20); });
+// The effect's lattice moves on from case to case; the whole stars come last so the cases before
+// them show what their saved pictures show.
 TORK_BENCH_CASE(
     "Grid3D (one vertex array)", [] { setUp(false, true); }, [] { grid3D.frame(20); });
+TORK_BENCH_CASE(
+    "Grid3D (whole stars)", [] { setUp(false, false); }, [] { grid3D.frame(20); });
