@@ -252,9 +252,7 @@ void Grid3D::render(ParamBlock& block) {
 bool Grid3D::prepareGlowLayer(int vw, int vh) {
     const int w = (vw + 1) / 2, h = (vh + 1) / 2;
     if (glowFrameBuffer != 0 && w == glowWidth && h == glowHeight) return true;
-    if (gl.glGenFramebuffers == nullptr || gl.glFramebufferTexture2D == nullptr ||
-        gl.glCheckFramebufferStatus == nullptr)
-        return false;
+    if (gl.glGenFramebuffers == nullptr) return false;
     if (glowTexture == 0) glGenTextures(1, &glowTexture);
     glBindTexture(GL_TEXTURE_2D, glowTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -262,18 +260,8 @@ bool Grid3D::prepareGlowLayer(int vw, int vh) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    if (glowFrameBuffer == 0) gl.glGenFramebuffers(1, &glowFrameBuffer);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, glowFrameBuffer);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glowTexture, 0);
-    const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    if (!complete) {
-        gl.glDeleteFramebuffers(1, &glowFrameBuffer);
-        glowFrameBuffer = 0;
-        return false;
-    }
+    if (glowFrameBuffer == 0) glowFrameBuffer = textureFramebuffer(glowTexture);
+    if (glowFrameBuffer == 0) return false;
     glowWidth = w;
     glowHeight = h;
     return true;

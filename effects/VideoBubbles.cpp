@@ -293,10 +293,7 @@ bool VideoBubbles::makeBakedCopy(const Texture& video, int levels) {
         bakedLevels == levels) {
         return bakedFramebuffer != 0;
     }
-    if (gl.glGenFramebuffers == nullptr || gl.glFramebufferTexture2D == nullptr ||
-        gl.glCheckFramebufferStatus == nullptr) {
-        return false;
-    }
+    if (gl.glGenFramebuffers == nullptr) return false;
     if (bakedFramebuffer != 0) gl.glDeleteFramebuffers(1, &bakedFramebuffer);
     bakedFramebuffer = 0;
     bakedWidth = video.width;
@@ -309,19 +306,7 @@ bool VideoBubbles::makeBakedCopy(const Texture& video, int levels) {
                                       bakedWidth, strip * levels, 32, 2);
     baked->setRepeat(false);
     baked->upload();
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint target = 0;
-    gl.glGenFramebuffers(1, &target);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, target);
-    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, baked->glName,
-                              0);
-    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-        bakedFramebuffer = target;
-    } else {
-        gl.glDeleteFramebuffers(1, &target);
-    }
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    bakedFramebuffer = textureFramebuffer(baked->glName);
     return bakedFramebuffer != 0;
 }
 

@@ -137,3 +137,22 @@ void Texture::setRepeat(bool on) {
     repeat = on;
     if (!on) applyParameters();
 }
+
+GLuint textureFramebuffer(GLuint texture) {
+    if (gl.glGenFramebuffers == nullptr || gl.glFramebufferTexture2D == nullptr ||
+        gl.glCheckFramebufferStatus == nullptr) {
+        return 0;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    GLuint target = 0;
+    gl.glGenFramebuffers(1, &target);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, target);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        gl.glDeleteFramebuffers(1, &target);
+        target = 0;
+    }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return target;
+}

@@ -69,3 +69,8 @@ public:
 private:
     void release();
 };
+
+// A framebuffer drawing into level 0 of GL texture `texture`: 0 where GL has no framebuffer
+// objects or the pair is not complete. The framebuffer binding is left as it was; the caller
+// deletes the framebuffer.
+GLuint textureFramebuffer(GLuint texture);

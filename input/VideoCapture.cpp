@@ -144,22 +144,7 @@ void VideoCapture::uploadFrame() {
                     pendingFrame);
     if (!uploadTargetTried) {
         uploadTargetTried = true;
-        if (gl.glGenFramebuffers != nullptr && gl.glFramebufferTexture2D != nullptr &&
-            gl.glCheckFramebufferStatus != nullptr) {
-            GLint previous = 0;
-            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-            GLuint target = 0;
-            gl.glGenFramebuffers(1, &target);
-            gl.glBindFramebuffer(GL_FRAMEBUFFER, target);
-            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                      texture->glName, 0);
-            if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-                uploadTarget = target;
-            } else {
-                gl.glDeleteFramebuffers(1, &target);
-            }
-            gl.glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-        }
+        uploadTarget = textureFramebuffer(texture->glName);
     }
     // The same quad either way: drawn into the texture it gives the pixels the copy would.
     GLint previous = 0;
